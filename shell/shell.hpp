@@ -1,0 +1,266 @@
+// The desktop web-view window shell: the small interface that the program's
+// logic (app/, window/, policy/) is written against. Backends implement it:
+// shell/gtk (Linux, WebKitGTK), shell/win32 (Windows, the system web view) and
+// shell/testing (an in-memory recording shell for unit tests).
+//
+// Rules every backend keeps:
+//  - Operations return results; nothing here throws.
+//  - Everything runs on the event-loop thread; requests made from it are
+//    carried out before the call returns.
+//  - The shell owns windows, menus and the handlers given to it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "shell/app_context.hpp"
+#include "shell/menu.hpp"
+#include "shell/result.hpp"
+#include "url/url.hpp"
+
+namespace velmora::shell {
+
+class App;
+class Window;
+class WebviewWindow;
+
+// ---- Request policies: what the web view asks, and the answers -------------
+
+// The shell's handle of a web view that asks something. Policies receive it
+// by value and may ignore it; it never owns the web view.
+struct WebviewHandle {
+  const void* id = nullptr;
+};
+
+// What a page asked of a new window. Policies release it without reading it.
+struct WindowFeatures {
+  struct Size { double width, height; };
+  struct Position { double left, top; };
+  std::optional<Size> size;
+  std::optional<Position> position;
+  WebviewHandle opener;       // the web view that asked
+  const void* environment = nullptr;  // its browser environment (engine-specific)
+};
+
+class NewWindowAnswer {
+ public:
+  enum class Kind : std::uint8_t { allow, create, deny };
+
+  static NewWindowAnswer allow() { return NewWindowAnswer(Kind::allow, nullptr); }
+  static NewWindowAnswer deny() { return NewWindowAnswer(Kind::deny, nullptr); }
+  // A window made by the program for the engine to use.
+  static NewWindowAnswer create(WebviewWindow* window) { return NewWindowAnswer(Kind::create, window); }
+
+  [[nodiscard]] Kind kind() const noexcept { return kind_; }
+  [[nodiscard]] WebviewWindow* window() const noexcept { return window_; }
+
+ private:
+  NewWindowAnswer(Kind k, WebviewWindow* w) : kind_(k), window_(w) {}
+  Kind kind_;
+  WebviewWindow* window_;
+};
+
+enum class PermissionAnswer : std::uint8_t { allow, deny, engine_default };
+
+// What a page asks permission for. `other` is anything the backend does not know.
+enum class PermissionKind : std::uint8_t {
+  microphone,
+  camera,
+  location,
+  notifications,
+  clipboard_read,
+  pointer_lock,
+  storage_access,
+  device_info,
+  media_key_system,
+  website_data_access,
+  other,
+};
+
+// A download about to start (`requested`) or one that has ended (`finished`).
+struct DownloadNotice {
+  enum class Kind : std::uint8_t { requested, finished };
+
+  Kind kind;
+  url::Url url;
+  // requested: where the engine proposes to save; the shell saves where the
+  // policy leaves it. Never null for `requested`, null for `finished`.
+  std::filesystem::path* destination = nullptr;
+  // finished: the saved file, present only on success.
+  std::optional<std::filesystem::path> path;
+  bool success = false;
+
+  static DownloadNotice requested(url::Url u, std::filesystem::path& dest) {
+    return {Kind::requested, std::move(u), &dest, std::nullopt, false};
+  }
+  static DownloadNotice finished(url::Url u, std::optional<std::filesystem::path> saved) {
+    const bool ok = saved.has_value();
+    return {Kind::finished, std::move(u), nullptr, std::move(saved), ok};
+  }
+};
+
+using NavigationHandler = std::move_only_function<bool(const url::Url&)>;
+using NewWindowHandler = std::move_only_function<NewWindowAnswer(url::Url, WindowFeatures)>;
+using PermissionHandler = std::move_only_function<PermissionAnswer(WebviewHandle, PermissionKind)>;
+// Shared: the shell reaches it from the start and from the end of downloads.
+using DownloadHandler = std::shared_ptr<std::function<bool(WebviewHandle, DownloadNotice)>>;
+
+// ---- Menu events -------------------------------------------------------------
+
+struct MenuEvent {
+  std::string id;  // the id of the chosen item
+};
+using MenuEventHandler = std::move_only_function<void(Window&, const MenuEvent&)>;
+
+// ---- Window descriptions -----------------------------------------------------
+
+// Where a web view's first page comes from. Only external (network) URLs are
+// supported: the program packages no pages of its own.
+struct ExternalUrl {
+  url::Url url;
+};
+
+// A web-view window described before it exists. Setters only fill in the
+// description and cannot fail; build() asks the shell to make the window.
+class WebviewWindowBuilder {
+ public:
+  WebviewWindowBuilder(App& app, std::string label, ExternalUrl start)
+      : app_(&app), label_(std::move(label)), start_(std::move(start)) {}
+
+  WebviewWindowBuilder& title(std::string t) { title_ = std::move(t); return *this; }
+  WebviewWindowBuilder& devtools(bool on) { devtools_ = on; return *this; }
+  WebviewWindowBuilder& on_navigation(NavigationHandler h) { navigation_ = std::move(h); return *this; }
+  WebviewWindowBuilder& on_new_window(NewWindowHandler h) { new_window_ = std::move(h); return *this; }
+  WebviewWindowBuilder& on_permission(PermissionHandler h) { permission_ = std::move(h); return *this; }
+  WebviewWindowBuilder& on_download(DownloadHandler h) { download_ = std::move(h); return *this; }
+  WebviewWindowBuilder& inner_size(double width, double height) { size_ = {width, height}; return *this; }
+  WebviewWindowBuilder& disable_drag_drop_handler() { drag_drop_ = false; return *this; }
+  WebviewWindowBuilder& menu(MenuBar bar) { menu_ = std::move(bar); return *this; }
+  WebviewWindowBuilder& on_menu_event(MenuEventHandler h) { menu_event_ = std::move(h); return *this; }
+
+  // Builds and shows the window; the web view starts loading the start URL.
+  // On error no window exists. The returned pointer is borrowed: the shell
+  // owns the window.
+  [[nodiscard]] Result<WebviewWindow*> build() &&;
+
+  // Read by backends.
+  App& app() const noexcept { return *app_; }
+  const std::string& label() const noexcept { return label_; }
+  const ExternalUrl& start() const noexcept { return start_; }
+  const std::optional<std::string>& title() const noexcept { return title_; }
+  std::optional<bool> devtools() const noexcept { return devtools_; }
+  struct Size { double width, height; };
+  std::optional<Size> inner_size() const noexcept { return size_; }
+  bool drag_drop_handler() const noexcept { return drag_drop_; }
+  const std::optional<MenuBar>& menu() const noexcept { return menu_; }
+  NavigationHandler& navigation_handler() noexcept { return navigation_; }
+  NewWindowHandler& new_window_handler() noexcept { return new_window_; }
+  PermissionHandler& permission_handler() noexcept { return permission_; }
+  DownloadHandler& download_handler() noexcept { return download_; }
+  MenuEventHandler& menu_event_handler() noexcept { return menu_event_; }
+
+ private:
+  App* app_;
+  std::string label_;
+  ExternalUrl start_;
+  std::optional<std::string> title_;
+  std::optional<bool> devtools_;
+  std::optional<Size> size_;
+  bool drag_drop_ = true;
+  std::optional<MenuBar> menu_;
+  NavigationHandler navigation_;
+  NewWindowHandler new_window_;
+  PermissionHandler permission_;
+  DownloadHandler download_;
+  MenuEventHandler menu_event_;
+};
+
+// ---- Windows and the running application -------------------------------------
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  [[nodiscard]] virtual App& app() noexcept = 0;
+  [[nodiscard]] virtual std::string_view label() const noexcept = 0;
+};
+
+class WebviewWindow : public Window {
+ public:
+  // The URL of the page the web view shows, or an error when the shell
+  // cannot tell it or its text does not parse.
+  [[nodiscard]] virtual Result<url::Url> url() = 0;
+  [[nodiscard]] virtual Result<void> reload() = 0;
+  [[nodiscard]] virtual Result<void> navigate(url::Url target) = 0;
+};
+
+// The running application, as the setup hook and handlers see it.
+class App {
+ public:
+  virtual ~App() = default;
+
+  // Menus. The defaults make plain values with generated ids; backends that
+  // make native objects up front override them.
+  [[nodiscard]] virtual Result<MenuItem> create_menu_item(std::string id, std::string text, bool enabled,
+                                                          std::optional<Accelerator> accelerator);
+  [[nodiscard]] virtual Result<Submenu> create_submenu(std::string text, bool enabled);
+  [[nodiscard]] virtual Result<void> append(Submenu& submenu, MenuItem item);
+  [[nodiscard]] virtual Result<MenuBar> create_menu_bar();
+  [[nodiscard]] virtual Result<void> append(MenuBar& bar, Submenu submenu);
+
+  // The web-view window with this label, or null when there is none.
+  [[nodiscard]] virtual WebviewWindow* get_webview_window(std::string_view label) = 0;
+
+  // Called by WebviewWindowBuilder::build.
+  [[nodiscard]] virtual Result<WebviewWindow*> build_window(WebviewWindowBuilder&& description) = 0;
+
+ protected:
+  std::string next_menu_id();
+
+ private:
+  std::uint64_t menu_ids_ = 0;
+};
+
+inline Result<WebviewWindow*> WebviewWindowBuilder::build() && { return app_->build_window(std::move(*this)); }
+
+// ---- Start-up ------------------------------------------------------------------
+
+// The setup hook: called once, on the event-loop thread, at its ready event.
+using SetupHook = Result<void> (*)(App&);
+
+class Builder {
+ public:
+  static Builder create() { return Builder(); }
+  // Replaces the hook set before (initially one that does nothing).
+  Builder& setup(SetupHook hook) noexcept { setup_ = hook; return *this; }
+  [[nodiscard]] SetupHook setup_hook() const noexcept { return setup_; }
+
+ private:
+  Builder() = default;
+  static Result<void> no_setup(App&) { return {}; }
+  SetupHook setup_ = &no_setup;
+};
+
+// Builds the application and runs its event loop on the calling thread.
+// Implemented by the backend that is linked in. When the loop ends the shell
+// ends the process itself (status 0); a failing setup hook ends it with the
+// report "Failed to setup app: error encountered during setup hook: ..." and
+// status 101. It comes back only with an error from before the loop started.
+[[nodiscard]] Result<void> run(Builder builder, AppContext context);
+
+// The default window icon from the executable's own icon resource, at the
+// system's icon size (32 where the system reports none), as RGBA; nullopt
+// when it cannot be loaded. Implemented by the backend that is linked in.
+[[nodiscard]] std::optional<Image> load_default_window_icon();
+
+// Ends the process after a failed setup hook, with the shell's report.
+[[noreturn]] void fail_setup(const Error& error);
+
+}  // namespace velmora::shell
