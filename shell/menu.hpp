@@ -16,8 +16,12 @@ namespace velmora::shell {
 struct Accelerator {
   enum Modifier : std::uint8_t { shift = 1, control = 2, alt = 4, super = 8 };
   std::uint8_t modifiers = 0;
-  // The key's canonical name: "A".."Z", "0".."9", "F1".."F24", or a named key
-  // such as "Enter", "Escape", "Space", "Tab", "Backspace", "Delete", "Home".
+  // The key's canonical name: "A".."Z", "0".."9", "F1".."F24", one of
+  // "Enter", "Escape", "Space", "Tab", "Backspace", "Delete", "Insert", "Home",
+  // "End", "PageUp", "PageDown", "Up", "Down", "Left", "Right", "Plus", or one
+  // of the characters - = , . / ; ' [ ] \ `. Parsing is case-insensitive and
+  // accepts a few aliases ("Esc", "Return", "ArrowUp", "Ctrl"/"Control",
+  // "Cmd"/"Super"/"Meta", "Option"/"Alt", "CmdOrCtrl" = Control here).
   std::string key;
 
   friend bool operator==(const Accelerator&, const Accelerator&) = default;

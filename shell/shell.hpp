@@ -107,6 +107,14 @@ struct DownloadNotice {
   }
 };
 
+// Engine URL text that does not parse as a URL never reaches a handler; the
+// backend settles it itself, always on the refusing side:
+//  - a main-frame navigation to it is cancelled (letting it proceed would let
+//    the page leave the application's origin unchecked);
+//  - a new-window request for it is denied;
+//  - a download start from it is refused, and that download's end is not
+//    reported.
+// An empty new-window URL is asked about as "about:blank".
 using NavigationHandler = std::move_only_function<bool(const url::Url&)>;
 using NewWindowHandler = std::move_only_function<NewWindowAnswer(url::Url, WindowFeatures)>;
 using PermissionHandler = std::move_only_function<PermissionAnswer(WebviewHandle, PermissionKind)>;
@@ -114,6 +122,16 @@ using PermissionHandler = std::move_only_function<PermissionAnswer(WebviewHandle
 using DownloadHandler = std::shared_ptr<std::function<bool(WebviewHandle, DownloadNotice)>>;
 
 // ---- Menu events -------------------------------------------------------------
+
+// A window of the application. Defined before the handler types below because
+// g++ 12's move_only_function needs the complete type of a reference parameter.
+class Window {
+ public:
+  virtual ~Window() = default;
+  [[nodiscard]] virtual App& app() noexcept = 0;
+  [[nodiscard]] virtual std::string_view label() const noexcept = 0;
+};
+
 
 struct MenuEvent {
   std::string id;  // the id of the chosen item
@@ -184,13 +202,6 @@ class WebviewWindowBuilder {
 };
 
 // ---- Windows and the running application -------------------------------------
-
-class Window {
- public:
-  virtual ~Window() = default;
-  [[nodiscard]] virtual App& app() noexcept = 0;
-  [[nodiscard]] virtual std::string_view label() const noexcept = 0;
-};
 
 class WebviewWindow : public Window {
  public:
