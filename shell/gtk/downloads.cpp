@@ -1,0 +1,132 @@
+#include "shell/gtk/downloads.hpp"
+
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/gtk_app.hpp"
+
+namespace velmora::shell::gtk {
+
+namespace {
+
+constexpr const char* kWatchKey = "velmora-download-watch";
+
+// What the shell remembers about one download between its start and its end.
+struct DownloadWatch {
+  DownloadHandler policy;  // shared: the download may outlive its window
+  WebviewHandle view;
+  std::optional<url::Url> url;  // absent when the engine's URL does not parse
+  bool refused = false;         // never started, so no end is reported
+  bool failed = false;
+};
+
+DownloadWatch* watch_of(WebKitDownload* download) {
+  return static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), kWatchKey));
+}
+
+std::optional<std::filesystem::path> path_of_uri(const gchar* uri) {
+  if (uri == nullptr) return std::nullopt;
+  const GCharPtr path(g_filename_from_uri(uri, nullptr, nullptr));
+  if (!path) return std::nullopt;
+  return std::filesystem::path(path.get());
+}
+
+void refuse(WebKitDownload* download, DownloadWatch& watch) {
+  watch.refused = true;
+  webkit_download_cancel(download);
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_filename, gpointer /*unused*/) noexcept {
+  DownloadWatch* watch = watch_of(download);
+  if (watch == nullptr) return FALSE;
+  return guarded<gboolean>(TRUE, [&]() -> gboolean {
+    if (!watch->url) {
+      refuse(download, *watch);
+      return TRUE;
+    }
+    std::filesystem::path destination =
+        proposed_destination(suggested_filename != nullptr ? suggested_filename : "");
+    const bool save = (*watch->policy)(watch->view, DownloadNotice::requested(*watch->url, destination));
+    if (!save) {
+      refuse(download, *watch);
+      return TRUE;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(destination.parent_path(), ignored);
+    const GCharPtr uri(g_filename_to_uri(destination.c_str(), nullptr, nullptr));
+    if (!uri) {
+      refuse(download, *watch);
+      return TRUE;
+    }
+    webkit_download_set_destination(download, uri.get());
+    return TRUE;
+  });
+}
+
+void on_failed(WebKitDownload* download, GError* /*error*/, gpointer /*unused*/) noexcept {
+  if (DownloadWatch* watch = watch_of(download)) watch->failed = true;
+}
+
+// The engine emits `failed` before `finished` for a download that did not
+// complete, so by now the outcome is known; one notice is given either way.
+void on_finished(WebKitDownload* download, gpointer /*unused*/) noexcept {
+  DownloadWatch* watch = watch_of(download);
+  if (watch == nullptr || watch->refused || !watch->url) return;
+  guarded<int>(0, [&] {
+    std::optional<std::filesystem::path> saved;
+    if (!watch->failed) saved = path_of_uri(webkit_download_get_destination(download));
+    (void)(*watch->policy)(watch->view, DownloadNotice::finished(*watch->url, std::move(saved)));
+    return 0;
+  });
+  // Reported once, even if the engine were to repeat itself.
+  watch->refused = true;
+}
+
+void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer app) noexcept {
+  guarded<int>(0, [&] {
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    GtkWebviewWindow* window = view != nullptr ? static_cast<GtkShellApp*>(app)->window_of(view) : nullptr;
+    if (window == nullptr || !window->download_handler() || !*window->download_handler()) return 0;
+
+    auto* watch = new DownloadWatch{window->download_handler(), window->handle(), std::nullopt, false, false};
+    const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    if (auto parsed = url::parse(uri != nullptr ? uri : "")) watch->url = std::move(*parsed);
+    g_object_set_data_full(G_OBJECT(download), kWatchKey, watch,
+                           [](gpointer data) { delete static_cast<DownloadWatch*>(data); });
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
+    return 0;
+  });
+}
+
+}  // namespace
+
+std::filesystem::path proposed_destination(std::string_view suggested_name) {
+  const gchar* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder == nullptr) folder = g_get_home_dir();
+  // The engine suggests a bare file name; anything with a folder in it is
+  // reduced to its last part so the file stays in the download folder.
+  std::filesystem::path name = std::filesystem::path(std::string(suggested_name)).filename();
+  if (name.empty() || name == "." || name == "..") name = "download";
+
+  const std::filesystem::path dir(folder);
+  std::filesystem::path candidate = dir / name;
+  const std::string stem = name.stem().string();
+  const std::string extension = name.extension().string();
+  std::error_code error;
+  for (int n = 1; std::filesystem::exists(candidate, error) && n < 10000; ++n) {
+    candidate = dir / (stem + " (" + std::to_string(n) + ")" + extension);
+  }
+  return candidate;
+}
+
+void connect_downloads(GtkShellApp& app, WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &app);
+}
+
+}  // namespace velmora::shell::gtk

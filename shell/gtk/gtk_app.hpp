@@ -1,0 +1,44 @@
+// The running application on GTK: owns the profile (one web context for all
+// windows) and the web-view windows, and builds windows from descriptions.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "shell/gtk/profile.hpp"
+#include "shell/gtk/webview_window.hpp"
+#include "shell/shell.hpp"
+
+namespace velmora::shell::gtk {
+
+class GtkShellApp final : public App {
+ public:
+  GtkShellApp(GtkApplication* application, AppContext context, Profile profile);
+  ~GtkShellApp() override;
+  GtkShellApp(const GtkShellApp&) = delete;
+  GtkShellApp& operator=(const GtkShellApp&) = delete;
+
+  WebviewWindow* get_webview_window(std::string_view label) override;
+  Result<WebviewWindow*> build_window(WebviewWindowBuilder&& description) override;
+
+  [[nodiscard]] GtkApplication* application() const noexcept { return application_; }
+  [[nodiscard]] WebKitWebContext* web_context() const noexcept { return profile_.context.get(); }
+  [[nodiscard]] const AppContext& context() const noexcept { return context_; }
+
+  // The window showing this web view, or null.
+  [[nodiscard]] GtkWebviewWindow* window_of(WebKitWebView* view) noexcept;
+  // Called when the native window is gone: the window object is released.
+  void forget(GtkWebviewWindow* window) noexcept;
+
+ private:
+  GtkApplication* application_;  // borrowed from run()
+  AppContext context_;
+  Profile profile_;
+  std::vector<std::unique_ptr<GtkWebviewWindow>> windows_;
+};
+
+}  // namespace velmora::shell::gtk

@@ -1,0 +1,104 @@
+#include "shell/gtk/menu_bar.hpp"
+
+#include <array>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+namespace velmora::shell::gtk {
+
+namespace {
+
+// The shell's key names where GDK spells them differently.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kKeyNames{{
+    {"Enter", "Return"},
+    {"Escape", "Escape"},
+    {"Space", "space"},
+    {"Tab", "Tab"},
+    {"Backspace", "BackSpace"},
+    {"Delete", "Delete"},
+    {"Insert", "Insert"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "Page_Up"},
+    {"PageDown", "Page_Down"},
+    {"Up", "Up"},
+    {"Down", "Down"},
+    {"Left", "Left"},
+    {"Right", "Right"},
+    {"Plus", "plus"},
+}};
+
+guint keyval_of(const std::string& key) {
+  if (key.size() == 1) {
+    // Letters are registered lower case: GTK matches accelerators on the
+    // unshifted key and adds Shift as a modifier of its own. Digits and
+    // punctuation map to their keys the same way.
+    return gdk_unicode_to_keyval(static_cast<guint32>(g_ascii_tolower(key[0])));
+  }
+  for (const auto& [ours, gdk] : kKeyNames) {
+    if (key == ours) return gdk_keyval_from_name(std::string(gdk).c_str());
+  }
+  return gdk_keyval_from_name(key.c_str());  // F1..F24 share GDK's names
+}
+
+struct ItemData {
+  std::string id;
+  std::shared_ptr<MenuActivated> on_activate;
+};
+
+void on_item_activate(GtkMenuItem* /*item*/, gpointer user_data) noexcept {
+  try {
+    const auto* data = static_cast<const ItemData*>(user_data);
+    if (*data->on_activate) (*data->on_activate)(data->id);
+  } catch (...) {
+    // A menu handler's failure must not unwind through GTK's C frames.
+  }
+}
+
+void free_item_data(gpointer user_data, GClosure* /*closure*/) { delete static_cast<ItemData*>(user_data); }
+
+}  // namespace
+
+std::optional<GdkAccelerator> to_gdk(const Accelerator& accelerator) {
+  const guint keyval = keyval_of(accelerator.key);
+  if (keyval == GDK_KEY_VoidSymbol || keyval == 0) return std::nullopt;
+  guint mods = 0;
+  if ((accelerator.modifiers & Accelerator::shift) != 0) mods |= GDK_SHIFT_MASK;
+  if ((accelerator.modifiers & Accelerator::control) != 0) mods |= GDK_CONTROL_MASK;
+  if ((accelerator.modifiers & Accelerator::alt) != 0) mods |= GDK_MOD1_MASK;
+  if ((accelerator.modifiers & Accelerator::super) != 0) mods |= GDK_SUPER_MASK;
+  return GdkAccelerator{keyval, static_cast<GdkModifierType>(mods)};
+}
+
+GtkWidget* build_menu_bar(const MenuBar& bar, GtkAccelGroup* accelerators, MenuActivated on_activate) {
+  auto shared_handler = std::make_shared<MenuActivated>(std::move(on_activate));
+  GtkWidget* menu_bar = gtk_menu_bar_new();
+  for (const Submenu& submenu : bar.entries) {
+    GtkWidget* top = gtk_menu_item_new_with_label(submenu.text.c_str());
+    gtk_widget_set_sensitive(top, submenu.enabled ? TRUE : FALSE);
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(menu), accelerators);
+    for (const MenuItem& item : submenu.items) {
+      GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
+      gtk_widget_set_sensitive(widget, item.enabled ? TRUE : FALSE);
+      if (item.accelerator) {
+        if (const auto key = to_gdk(*item.accelerator)) {
+          // GTK_ACCEL_VISIBLE shows the key beside the text. Window
+          // accelerators are activated before the focused widget sees the
+          // key, so the key works while the page has the focus.
+          gtk_widget_add_accelerator(widget, "activate", accelerators, key->keyval, key->modifiers,
+                                     GTK_ACCEL_VISIBLE);
+        }
+      }
+      g_signal_connect_data(widget, "activate", G_CALLBACK(on_item_activate),
+                            new ItemData{item.id, shared_handler}, free_item_data, GConnectFlags{});
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_bar), top);
+  }
+  return menu_bar;
+}
+
+}  // namespace velmora::shell::gtk

@@ -1,0 +1,30 @@
+// Native menu bars: a MenuBar description turned into a GtkMenuBar whose
+// items report their ids, with accelerators registered on the window's
+// accelerator group so they work wherever the keyboard focus is.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/menu.hpp"
+
+namespace velmora::shell::gtk {
+
+// The GDK key and modifiers of an accelerator; nullopt for a key GDK does not know.
+struct GdkAccelerator {
+  guint keyval;
+  GdkModifierType modifiers;
+};
+[[nodiscard]] std::optional<GdkAccelerator> to_gdk(const Accelerator& accelerator);
+
+using MenuActivated = std::function<void(const std::string& item_id)>;
+
+// Builds the menu bar widget (floating reference, to be packed into the
+// window). `on_activate` is called with the item's id each time an item is
+// chosen, by mouse, by keyboard navigation or by its accelerator.
+[[nodiscard]] GtkWidget* build_menu_bar(const MenuBar& bar, GtkAccelGroup* accelerators, MenuActivated on_activate);
+
+}  // namespace velmora::shell::gtk

@@ -1,0 +1,67 @@
+#include "shell/gtk/new_window.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/webview_window.hpp"
+
+namespace velmora::shell::gtk {
+
+namespace {
+
+// Asks the policy about a new window for `uri`; an empty URL is asked about
+// as about:blank, one that does not parse is refused without asking.
+NewWindowAnswer::Kind ask(GtkWebviewWindow& window, const gchar* uri) {
+  NewWindowHandler& policy = window.new_window_handler();
+  if (!policy) return NewWindowAnswer::Kind::deny;
+  const std::string_view text = (uri == nullptr || *uri == '\0') ? std::string_view("about:blank") : uri;
+  auto target = url::parse(text);
+  if (!target) return NewWindowAnswer::Kind::deny;
+  // The engine gives no window features with a new-window request; the
+  // opener and its browser environment are the asking web view and its context.
+  WindowFeatures features;
+  features.opener = window.handle();
+  features.environment = webkit_web_view_get_context(window.view());
+  return policy(std::move(*target), std::move(features)).kind();
+}
+
+const gchar* request_uri(WebKitNavigationAction* action) {
+  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+}
+
+// Links and forms with a new-window target arrive here first. The shell
+// never opens a second window, whatever the answer: ignoring the request
+// also keeps the asking page where it is.
+gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer self) noexcept {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  guarded<int>(0, [&] {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    (void)ask(*static_cast<GtkWebviewWindow*>(self), request_uri(action));
+    return 0;
+  });
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// window.open with a user gesture (and the context menu's new-window items)
+// reach the engine's request for a new web view without a policy decision.
+// Returning no web view opens nothing.
+GtkWidget* on_create(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpointer self) noexcept {
+  guarded<int>(0, [&] {
+    (void)ask(*static_cast<GtkWebviewWindow*>(self), request_uri(action));
+    return 0;
+  });
+  return nullptr;
+}
+
+}  // namespace
+
+void connect_new_window(GtkWebviewWindow& window) {
+  g_signal_connect(window.view(), "decide-policy", G_CALLBACK(on_decide_policy), &window);
+  g_signal_connect(window.view(), "create", G_CALLBACK(on_create), &window);
+}
+
+}  // namespace velmora::shell::gtk

@@ -1,0 +1,55 @@
+#include "shell/gtk/profile.hpp"
+
+#include <string>
+
+namespace velmora::shell::gtk {
+
+namespace {
+
+// The identifier becomes one path component; anything that could climb out of
+// the user's folders or name a different one is refused.
+bool is_plain_folder_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    if (c == '/' || c == '\0') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<Profile> make_profile(std::string_view identifier) {
+  if (!is_plain_folder_name(identifier)) {
+    return fail("the application identifier \"" + std::string(identifier) +
+                "\" cannot name a profile folder");
+  }
+  const std::string name(identifier);
+  const GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr));
+  const GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr));
+  // The engine creates the folders lazily; creating the data folder now lets
+  // the cookie database be opened at once.
+  if (g_mkdir_with_parents(data_dir.get(), 0700) != 0) {
+    return fail(std::string("cannot create the profile folder ") + data_dir.get());
+  }
+
+  Profile profile;
+  profile.data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+  if (!profile.data_manager) return fail("the web engine could not create its data manager");
+  // A certificate error ends the load; nothing in the program ever allows a
+  // host with a bad certificate.
+  webkit_website_data_manager_set_tls_errors_policy(profile.data_manager.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+
+  profile.context = GObjectPtr<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(profile.data_manager.get()));
+  if (!profile.context) return fail("the web engine could not create its web context");
+
+  // Without a file the engine keeps cookies in memory only, and the user's
+  // sign-in would not survive a restart.
+  const GCharPtr cookie_file(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
+  WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(profile.data_manager.get());
+  webkit_cookie_manager_set_persistent_storage(cookies, cookie_file.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  return profile;
+}
+
+}  // namespace velmora::shell::gtk

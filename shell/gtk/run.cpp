@@ -1,0 +1,69 @@
+// The run operation on GTK: check the display, make the profile, run a
+// GtkApplication and call the setup hook at its ready event.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/profile.hpp"
+#include "shell/gtk/window_icon.hpp"
+#include "shell/shell.hpp"
+
+namespace velmora::shell {
+
+namespace {
+
+struct RunState {
+  SetupHook setup;
+  gtk::GtkShellApp* app;
+  bool set_up = false;
+};
+
+void on_activate(GApplication* /*application*/, gpointer user_data) noexcept {
+  auto& state = *static_cast<RunState*>(user_data);
+  // GApplication may activate again; the hook runs once per process.
+  if (state.set_up) return;
+  state.set_up = true;
+  const std::optional<Error> failure = gtk::guarded<std::optional<Error>>(
+      Error{"the setup hook ended with an exception"}, [&]() -> std::optional<Error> {
+        Result<void> result = state.setup(*state.app);
+        if (!result) return std::move(result.error());
+        return std::nullopt;
+      });
+  if (failure) fail_setup(*failure);
+}
+
+}  // namespace
+
+Result<void> run(Builder builder, AppContext context) {
+  // GTK's own start-up ends the process with status 1 when there is no
+  // display; asking first lets the caller report it. GTK gets no arguments,
+  // so nothing on the command line changes its behaviour.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return fail("cannot open a display: no windowing system is reachable (is DISPLAY or WAYLAND_DISPLAY set?)");
+  }
+  auto profile = gtk::make_profile(context.config.identifier);
+  if (!profile) return std::unexpected(profile.error());
+  gtk::set_default_window_icon(context.default_window_icon);
+
+  // No application id: every start is an independent process with its own
+  // window, and nothing is registered on the session bus.
+  GtkApplication* application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+  if (application == nullptr) return fail("GTK could not create the application");
+  int status = 0;
+  {
+    gtk::GtkShellApp app(application, std::move(context), std::move(*profile));
+    RunState state{builder.setup_hook(), &app};
+    g_signal_connect(application, "activate", G_CALLBACK(on_activate), &state);
+    status = g_application_run(G_APPLICATION(application), 0, nullptr);
+  }
+  g_object_unref(application);
+  // The loop ends when the last window has closed: the process ends here.
+  std::exit(status == 0 ? EXIT_SUCCESS : status);
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,172 @@
+#include "shell/gtk/webview_window.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/menu_bar.hpp"
+#include "shell/gtk/navigation.hpp"
+#include "shell/gtk/new_window.hpp"
+#include "shell/gtk/permissions.hpp"
+
+namespace velmora::shell::gtk {
+
+namespace {
+
+// The size a window gets when its description names none.
+constexpr double kDefaultWidth = 800;
+constexpr double kDefaultHeight = 600;
+
+int logical_pixels(double value) {
+  if (!std::isfinite(value) || value < 1) return 1;
+  if (value > 32767) return 32767;
+  return static_cast<int>(std::lround(value));
+}
+
+// "Inspect Element" exists only with developer extras on, but a page must not
+// reach the inspector in any way; the items that open new windows would ask
+// for a window that the shell never opens.
+bool is_removed_context_action(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+      return true;
+    default:
+      return false;
+  }
+}
+
+gboolean on_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEvent* /*event*/,
+                         WebKitHitTestResult* /*hit*/, gpointer /*self*/) noexcept {
+  GList* doomed = nullptr;
+  for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+    auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+    if (is_removed_context_action(webkit_context_menu_item_get_stock_action(entry))) {
+      doomed = g_list_prepend(doomed, entry);
+    }
+  }
+  for (GList* item = doomed; item != nullptr; item = item->next) {
+    webkit_context_menu_remove(menu, static_cast<WebKitContextMenuItem*>(item->data));
+  }
+  g_list_free(doomed);
+  return FALSE;  // show what is left
+}
+
+}  // namespace
+
+GtkWebviewWindow::GtkWebviewWindow(GtkShellApp& app, WebviewWindowBuilder& description)
+    : app_(&app),
+      label_(description.label()),
+      navigation_(std::move(description.navigation_handler())),
+      new_window_(std::move(description.new_window_handler())),
+      permission_(std::move(description.permission_handler())),
+      download_(std::move(description.download_handler())),
+      menu_event_(std::move(description.menu_event_handler())) {}
+
+Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& app,
+                                                                   WebviewWindowBuilder&& description) {
+  std::unique_ptr<GtkWebviewWindow> self(new GtkWebviewWindow(app, description));
+
+  const bool devtools = description.devtools().value_or(false);
+  const GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), devtools ? TRUE : FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+
+  // The web view is created floating and owned by the window it is packed into.
+  self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "settings",
+                                             settings.get(), nullptr));
+  if (self->view_ == nullptr) return fail("the web engine could not create a web view");
+
+  self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(self->window_), description.title().value_or("").c_str());
+  self->accelerators_ = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(self->window_), self->accelerators_);
+  g_object_unref(self->accelerators_);  // the window keeps it
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  int menu_height = 0;
+  if (description.menu()) {
+    GtkShellApp* owner = &app;
+    const std::string label = self->label_;
+    // The menu outlives nothing: it is destroyed with the window. It reaches
+    // the window through the application, by label, so it never calls into
+    // a window object that is gone.
+    GtkWidget* menu_bar = build_menu_bar(*description.menu(), self->accelerators_,
+                                         [owner, label](const std::string& item_id) {
+                                           auto* window = static_cast<GtkWebviewWindow*>(owner->get_webview_window(label));
+                                           if (window != nullptr) window->deliver_menu_event(item_id);
+                                         });
+    gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
+    gtk_widget_show_all(menu_bar);
+    gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
+  }
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(self->view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(self->window_), box);
+
+  // The size asked for is the web view's area; the menu bar comes on top of it.
+  const auto size = description.inner_size().value_or(WebviewWindowBuilder::Size{kDefaultWidth, kDefaultHeight});
+  gtk_window_set_default_size(GTK_WINDOW(self->window_), logical_pixels(size.width),
+                              logical_pixels(size.height) + menu_height);
+
+  g_signal_connect(self->view_, "context-menu", G_CALLBACK(on_context_menu), self.get());
+  connect_navigation(*self);
+  connect_new_window(*self);
+  connect_permissions(*self);
+  g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self.get());
+
+  gtk_window_set_application(GTK_WINDOW(self->window_), app.application());
+  webkit_web_view_load_uri(self->view_, description.start().url.href().c_str());
+  gtk_widget_show_all(self->window_);
+  gtk_widget_grab_focus(GTK_WIDGET(self->view_));
+  return self;
+}
+
+GtkWebviewWindow::~GtkWebviewWindow() {
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+  }
+}
+
+App& GtkWebviewWindow::app() noexcept { return *app_; }
+
+Result<url::Url> GtkWebviewWindow::url() {
+  const gchar* uri = webkit_web_view_get_uri(view_);
+  if (uri == nullptr) return fail("the web view shows no page");
+  auto parsed = url::parse(uri);
+  if (!parsed) return fail(std::string("the web view's URL does not parse: ") + std::string(parsed.error().reason));
+  return std::move(*parsed);
+}
+
+Result<void> GtkWebviewWindow::reload() {
+  webkit_web_view_reload(view_);
+  return {};
+}
+
+Result<void> GtkWebviewWindow::navigate(url::Url target) {
+  webkit_web_view_load_uri(view_, target.href().c_str());
+  return {};
+}
+
+void GtkWebviewWindow::deliver_menu_event(const std::string& item_id) {
+  if (menu_event_) menu_event_(*this, MenuEvent{item_id});
+}
+
+void GtkWebviewWindow::on_destroy(GtkWidget* /*widget*/, gpointer self) noexcept {
+  auto* window = static_cast<GtkWebviewWindow*>(self);
+  // GTK is destroying the widgets already: the object must not destroy them again.
+  g_signal_handlers_disconnect_by_data(window->window_, window);
+  g_signal_handlers_disconnect_by_data(window->view_, window);
+  window->window_ = nullptr;
+  window->view_ = nullptr;
+  window->app_->forget(window);
+}
+
+}  // namespace velmora::shell::gtk

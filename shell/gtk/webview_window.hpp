@@ -1,0 +1,64 @@
+// One native window holding a menu bar and a web view, with the request
+// policies of its description attached to the web view's signals.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/gtk/frame_scope.hpp"
+#include "shell/shell.hpp"
+
+namespace velmora::shell::gtk {
+
+class GtkShellApp;
+
+class GtkWebviewWindow final : public WebviewWindow {
+ public:
+  // Makes the window from the description, starts loading its start URL and
+  // shows it.
+  [[nodiscard]] static Result<std::unique_ptr<GtkWebviewWindow>> create(GtkShellApp& app,
+                                                                       WebviewWindowBuilder&& description);
+  ~GtkWebviewWindow() override;
+  GtkWebviewWindow(const GtkWebviewWindow&) = delete;
+  GtkWebviewWindow& operator=(const GtkWebviewWindow&) = delete;
+
+  App& app() noexcept override;
+  std::string_view label() const noexcept override { return label_; }
+  Result<url::Url> url() override;
+  Result<void> reload() override;
+  Result<void> navigate(url::Url target) override;
+
+  [[nodiscard]] WebKitWebView* view() const noexcept { return view_; }
+  [[nodiscard]] WebviewHandle handle() const noexcept { return WebviewHandle{view_}; }
+
+  // The description's handlers, as the signal handlers reach them; each may
+  // be empty when the description installed none.
+  NavigationHandler& navigation_handler() noexcept { return navigation_; }
+  NewWindowHandler& new_window_handler() noexcept { return new_window_; }
+  PermissionHandler& permission_handler() noexcept { return permission_; }
+  const DownloadHandler& download_handler() const noexcept { return download_; }
+  MainFrameHints& main_frame_hints() noexcept { return hints_; }
+
+ private:
+  GtkWebviewWindow(GtkShellApp& app, WebviewWindowBuilder& description);
+  void deliver_menu_event(const std::string& item_id);
+  static void on_destroy(GtkWidget* widget, gpointer self) noexcept;
+
+  GtkShellApp* app_;
+  std::string label_;
+  GtkWidget* window_ = nullptr;  // owned by GTK's list of toplevels
+  WebKitWebView* view_ = nullptr;
+  GtkAccelGroup* accelerators_ = nullptr;
+  NavigationHandler navigation_;
+  NewWindowHandler new_window_;
+  PermissionHandler permission_;
+  DownloadHandler download_;
+  MenuEventHandler menu_event_;
+  MainFrameHints hints_;
+};
+
+}  // namespace velmora::shell::gtk
