@@ -1,0 +1,168 @@
+#include "shell/win32/application.hpp"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "shell/win32/error.hpp"
+#include "shell/win32/main_window.hpp"
+#include "shell/win32/missing_runtime.hpp"
+#include "shell/win32/text.hpp"
+
+namespace velmora::shell::win32 {
+namespace {
+
+// The event loop's first message; the setup hook runs when it arrives.
+constexpr UINT ready_message = WM_APP + 2;
+
+using EnvironmentCreated = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                    IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                                    ICoreWebView2Environment*>;
+
+// The web view's profile: the folder named after the application identifier
+// in the user's local application data, never the engine's default beside
+// the executable.
+Result<std::wstring> profile_folder(const std::string& identifier) {
+  wchar_t* local = nullptr;
+  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local);
+  if (FAILED(hr)) {
+    CoTaskMemFree(local);
+    return std::unexpected(error_from("could not find the local application data folder", hr));
+  }
+  std::wstring folder = std::wstring(local) + L"\\" + to_wide(identifier);
+  CoTaskMemFree(local);
+  return folder;
+}
+
+// Per-monitor scaling, so the web view renders sharply and logical sizes
+// follow the monitor the window is on. Looked up: Windows 10 1703 and later.
+void use_per_monitor_scaling() noexcept {
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  const auto set = reinterpret_cast<SetContextFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  if (set != nullptr) set(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)));  // per monitor, version 2
+}
+
+}  // namespace
+
+bool pump_until(const std::function<bool()>& done) noexcept {
+  MSG msg;
+  while (!done()) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    if (got < 0) return false;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+Application::Application(AppContext context) : context_(std::move(context)) {}
+
+Application::~Application() = default;
+
+WebviewWindow* Application::get_webview_window(std::string_view label) {
+  for (auto& window : windows_) {
+    if (window->label() == label) return window.get();
+  }
+  return nullptr;
+}
+
+Result<ICoreWebView2Environment*> Application::environment() {
+  if (environment_) return environment_.get();
+  auto folder = profile_folder(context_.config.identifier);
+  if (!folder) return std::unexpected(folder.error());
+  bool done = false;
+  HRESULT result = E_PENDING;
+  HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(
+      nullptr, folder->c_str(), nullptr,
+      EnvironmentCreated::make([&](HRESULT created, ICoreWebView2Environment* environment) {
+        result = created;
+        if (SUCCEEDED(created)) environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+        done = true;
+        return S_OK;
+      }).get());
+  if (SUCCEEDED(hr) && !pump_until([&] { return done; })) {
+    return fail("the event loop ended while the web view environment was being created");
+  }
+  if (FAILED(hr) || FAILED(result) || !environment_) {
+    const HRESULT failure = FAILED(hr) ? hr : result;
+    if (is_missing_runtime(failure)) {
+      show_missing_runtime_dialog();
+      return std::unexpected(error_from("the WebView2 Runtime is not installed", failure));
+    }
+    return std::unexpected(error_from("could not create the web view environment", failure));
+  }
+  return environment_.get();
+}
+
+Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& description) {
+  if (get_webview_window(description.label()) != nullptr) {
+    return fail("a window labelled \"" + description.label() + "\" exists already");
+  }
+  auto environment = this->environment();
+  if (!environment) return std::unexpected(environment.error());
+  auto window = MainWindow::create(*this, std::move(description), **environment, context_.default_window_icon);
+  if (!window) return std::unexpected(window.error());
+  windows_.push_back(std::move(*window));
+  return windows_.back().get();
+}
+
+void Application::window_destroyed(MainWindow& window) noexcept {
+  auto gone = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == &window; });
+  if (gone != windows_.end()) windows_.erase(gone);
+  if (windows_.empty()) PostQuitMessage(0);
+}
+
+bool Application::translate_accelerator(MSG& msg) noexcept {
+  for (auto& window : windows_) {
+    if (window->translate_accelerator(msg)) return true;
+  }
+  return false;
+}
+
+}  // namespace velmora::shell::win32
+
+namespace velmora::shell {
+
+Result<void> run(Builder builder, AppContext context) {
+  using namespace win32;
+  use_per_monitor_scaling();
+  if (HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr)) {
+    return std::unexpected(error_from("could not initialise COM", hr));
+  }
+  if (auto registered = MainWindow::register_class(GetModuleHandleW(nullptr)); !registered) {
+    return std::unexpected(registered.error());
+  }
+  MSG msg;
+  // Gives the thread its message queue before the first message is posted.
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+  PostThreadMessageW(GetCurrentThreadId(), ready_message, 0, 0);
+
+  int status = 0;
+  {
+    Application app(std::move(context));
+    const SetupHook setup = builder.setup_hook();
+    BOOL got;
+    while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
+      if (msg.hwnd == nullptr && msg.message == ready_message) {
+        if (auto ready = setup(app); !ready) fail_setup(ready.error());
+        continue;
+      }
+      if (app.translate_accelerator(msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (got == 0) status = static_cast<int>(msg.wParam);
+  }
+  CoUninitialize();
+  std::exit(status);
+}
+
+}  // namespace velmora::shell

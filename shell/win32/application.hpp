@@ -1,0 +1,44 @@
+// The running application on Win32: owns the configuration record, the web
+// view environment shared by its windows, and the windows themselves.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "shell/shell.hpp"
+#include "shell/win32/com.hpp"
+#include "shell/win32/webview2.hpp"
+
+namespace velmora::shell::win32 {
+
+class MainWindow;
+
+class Application final : public App {
+ public:
+  explicit Application(AppContext context);
+  ~Application() override;
+
+  WebviewWindow* get_webview_window(std::string_view label) override;
+  Result<WebviewWindow*> build_window(WebviewWindowBuilder&& description) override;
+
+  // Called once a window is gone; the last one ends the event loop.
+  void window_destroyed(MainWindow& window) noexcept;
+  bool translate_accelerator(MSG& msg) noexcept;
+
+ private:
+  Result<ICoreWebView2Environment*> environment();
+
+  AppContext context_;
+  ComPtr<ICoreWebView2Environment> environment_;
+  std::vector<std::unique_ptr<MainWindow>> windows_;
+};
+
+// Runs the thread's messages until `done` says so, for the engine's
+// asynchronous creation steps, which complete through the message queue.
+// False when the event loop was asked to end meanwhile (the request is kept).
+bool pump_until(const std::function<bool()>& done) noexcept;
+
+}  // namespace velmora::shell::win32

@@ -1,0 +1,381 @@
+#include "shell/win32/main_window.hpp"
+
+#include <shellapi.h>
+
+#include <utility>
+
+#include "shell/win32/application.hpp"
+#include "shell/win32/error.hpp"
+#include "shell/win32/icon.hpp"
+#include "shell/win32/text.hpp"
+#include "shell/win32/translate.hpp"
+
+namespace velmora::shell::win32 {
+namespace {
+
+constexpr wchar_t window_class[] = L"VelmoraWindow";
+constexpr UINT run_task = WM_APP + 1;
+constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;
+
+// Per-monitor scaling functions of Windows 10 1607 and later, looked up so
+// that the program still starts where they are missing (and Wine).
+UINT dpi_of(HWND hwnd) noexcept {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto get = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (get != nullptr) {
+    if (const UINT dpi = get(hwnd); dpi != 0) return dpi;
+  }
+  HDC dc = GetDC(hwnd);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(hwnd, dc);
+  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+RECT frame_for_client(int width, int height, UINT dpi) noexcept {
+  RECT rect{0, 0, width, height};
+  using AdjustFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust = reinterpret_cast<AdjustFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjust == nullptr || !adjust(&rect, window_style, TRUE, 0, dpi)) AdjustWindowRectEx(&rect, window_style, TRUE, 0);
+  return rect;
+}
+
+int scaled(double logical, UINT dpi) noexcept { return static_cast<int>(logical * dpi / 96.0 + 0.5); }
+
+using NavigationStartingHandler = Callback<ICoreWebView2NavigationStartingEventHandler,
+                                           IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                                           ICoreWebView2NavigationStartingEventArgs*>;
+using NewWindowRequestedHandler = Callback<ICoreWebView2NewWindowRequestedEventHandler,
+                                           IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                                           ICoreWebView2NewWindowRequestedEventArgs*>;
+using PermissionRequestedHandler = Callback<ICoreWebView2PermissionRequestedEventHandler,
+                                            IID_ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
+                                            ICoreWebView2PermissionRequestedEventArgs*>;
+using DownloadStartingHandler = Callback<ICoreWebView2DownloadStartingEventHandler,
+                                         IID_ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
+                                         ICoreWebView2DownloadStartingEventArgs*>;
+using DownloadStateHandler = Callback<ICoreWebView2StateChangedEventHandler, IID_ICoreWebView2StateChangedEventHandler,
+                                      ICoreWebView2DownloadOperation*, IUnknown*>;
+using AcceleratorKeyHandler = Callback<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                                       IID_ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                                       ICoreWebView2AcceleratorKeyPressedEventArgs*>;
+using CertificateErrorHandler = Callback<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
+                                         IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler, ICoreWebView2*,
+                                         ICoreWebView2ServerCertificateErrorDetectedEventArgs*>;
+using ExternalSchemeHandler = Callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                                       IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
+                                       ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
+using ControllerCreated = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                   IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                   ICoreWebView2Controller*>;
+
+}  // namespace
+
+Result<void> MainWindow::register_class(HINSTANCE instance) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &MainWindow::window_proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = window_class;
+  if (RegisterClassExW(&wc) == 0) return std::unexpected(error_from("could not register the window class", HRESULT_FROM_WIN32(GetLastError())));
+  return {};
+}
+
+MainWindow::MainWindow(Application& app, WebviewWindowBuilder&& description)
+    : app_(&app), label_(description.label()), description_(std::move(description)) {}
+
+Result<std::unique_ptr<MainWindow>> MainWindow::create(Application& app, WebviewWindowBuilder&& description,
+                                                       ICoreWebView2Environment& environment,
+                                                       const std::optional<Image>& icon) {
+  std::unique_ptr<MainWindow> window(new MainWindow(app, std::move(description)));
+  if (window->description_.menu()) {
+    auto menu = NativeMenu::make(*window->description_.menu());
+    if (!menu) return std::unexpected(menu.error());
+    window->menu_.emplace(std::move(*menu));
+  }
+  // From here on a failure destroys what was made with the window object.
+  if (auto made = window->make_window(icon); !made) return std::unexpected(made.error());
+  if (auto created = window->create_web_view(environment); !created) return std::unexpected(created.error());
+  if (auto attached = window->attach(); !attached) return std::unexpected(attached.error());
+  ShowWindow(window->hwnd_, SW_SHOWDEFAULT);
+  UpdateWindow(window->hwnd_);
+  window->registered_ = true;
+  return window;
+}
+
+MainWindow::~MainWindow() {
+  if (controller_) controller_->Close();
+  registered_ = false;
+  if (hwnd_ != nullptr) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+  if (icon_ != nullptr) DestroyIcon(icon_);
+}
+
+Result<void> MainWindow::make_window(const std::optional<Image>& icon) {
+  const std::wstring title = to_wide(description_.title().value_or(""));
+  HMENU menu = menu_ ? menu_->release_menu() : nullptr;
+  hwnd_ = CreateWindowExW(0, window_class, title.c_str(), window_style, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, GetModuleHandleW(nullptr), this);
+  if (hwnd_ == nullptr) {
+    if (menu != nullptr) DestroyMenu(menu);
+    return std::unexpected(error_from("could not create the window", HRESULT_FROM_WIN32(GetLastError())));
+  }
+  if (icon) {
+    icon_ = make_icon(*icon);
+    if (icon_ != nullptr) {
+      SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+      SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    }
+  }
+  // The shell's own drag-and-drop handling takes files dropped on the
+  // window; without it they go to the web view and the page.
+  if (description_.drag_drop_handler()) DragAcceptFiles(hwnd_, TRUE);
+  fit_client_area();
+  return {};
+}
+
+// Gives the client area (below the menu bar) the described size in logical
+// pixels at the scale of the monitor the window is on.
+void MainWindow::fit_client_area() {
+  const auto size = description_.inner_size();
+  if (!size) return;
+  const UINT dpi = dpi_of(hwnd_);
+  const int width = scaled(size->width, dpi);
+  const int height = scaled(size->height, dpi);
+  const RECT frame = frame_for_client(width, height, dpi);
+  SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // A menu bar that wraps takes more than one line: correct by what is left.
+  RECT client{};
+  RECT window{};
+  if (GetClientRect(hwnd_, &client) && GetWindowRect(hwnd_, &window) &&
+      (client.right != width || client.bottom != height)) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, (window.right - window.left) + width - client.right,
+                 (window.bottom - window.top) + height - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+Result<void> MainWindow::create_web_view(ICoreWebView2Environment& environment) {
+  bool done = false;
+  HRESULT result = E_PENDING;
+  HRESULT hr = environment.CreateCoreWebView2Controller(
+      hwnd_, ControllerCreated::make([&](HRESULT created, ICoreWebView2Controller* controller) {
+                 result = created;
+                 if (SUCCEEDED(created)) controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+                 done = true;
+                 return S_OK;
+               }).get());
+  if (FAILED(hr)) return std::unexpected(error_from("could not create the web view", hr));
+  if (!pump_until([&] { return done; })) return fail("the event loop ended while the web view was being created");
+  if (FAILED(result) || !controller_) return std::unexpected(error_from("could not create the web view", result));
+  if (FAILED(controller_->get_CoreWebView2(webview_.put())) || !webview_) {
+    return fail("the web view controller has no web view");
+  }
+  environment_ = ComPtr<ICoreWebView2Environment>::share(&environment);
+  return {};
+}
+
+Result<void> MainWindow::attach() {
+  ComPtr<ICoreWebView2Settings> settings;
+  if (HRESULT hr = webview_->get_Settings(settings.put()); FAILED(hr)) {
+    return std::unexpected(error_from("could not read the web view's settings", hr));
+  }
+  if (const auto devtools = description_.devtools()) settings->put_AreDevToolsEnabled(*devtools ? TRUE : FALSE);
+  // No script bridge: pages can post nothing to the program and reach no
+  // object of it.
+  settings->put_IsWebMessageEnabled(FALSE);
+  settings->put_AreHostObjectsAllowed(FALSE);
+  // The engine's own keys (F5, Ctrl+R reload by themselves) are off; the
+  // menu's accelerators arrive below as events and become menu commands.
+  if (auto settings3 = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3)) {
+    settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+  }
+  if (auto controller4 = controller_.query<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4)) {
+    controller4->put_AllowExternalDrop(description_.drag_drop_handler() ? FALSE : TRUE);
+  }
+
+  EventRegistrationToken token{};
+  webview_->add_NavigationStarting(
+      NavigationStartingHandler::make([this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        return apply_navigation_policy(*args, description_.navigation_handler());
+      }).get(),
+      &token);
+  webview_->add_NewWindowRequested(
+      NewWindowRequestedHandler::make([this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        // The engine holds the request open until the deferral completes;
+        // the answer comes from a task of the window's own queue.
+        ComPtr<ICoreWebView2Deferral> deferral;
+        args->GetDeferral(deferral.put());
+        post([this, request = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::share(args), deferral] {
+          apply_new_window_policy(*request, description_.new_window_handler(), handle(), environment_.get());
+          if (deferral) deferral->Complete();
+        });
+        return S_OK;
+      }).get(),
+      &token);
+  webview_->add_PermissionRequested(
+      PermissionRequestedHandler::make([this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+        return apply_permission_policy(*args, description_.permission_handler(), handle());
+      }).get(),
+      &token);
+  if (auto webview4 = webview_.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
+    webview4->add_DownloadStarting(
+        DownloadStartingHandler::make([this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+          DownloadHandler policy = description_.download_handler();
+          if (!apply_download_start(*args, policy, handle()) || !policy) return S_OK;
+          ComPtr<ICoreWebView2DownloadOperation> download;
+          if (FAILED(args->get_DownloadOperation(download.put())) || !download) return S_OK;
+          auto state_token = std::make_shared<EventRegistrationToken>();
+          download->add_StateChanged(
+              DownloadStateHandler::make([policy, state_token, view = handle()](ICoreWebView2DownloadOperation* sender,
+                                                                                 IUnknown*) mutable {
+                if (report_download_end(*sender, policy, view)) sender->remove_StateChanged(*state_token);
+                return S_OK;
+              }).get(),
+              state_token.get());
+          return S_OK;
+        }).get(),
+        &token);
+  }
+  // Fixed answers of the engine's other questions: an invalid certificate
+  // never gets a way past it, and no other program is started for a link.
+  if (auto webview14 = webview_.query<ICoreWebView2_14>(IID_ICoreWebView2_14)) {
+    webview14->add_ServerCertificateErrorDetected(
+        CertificateErrorHandler::make([](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+          return args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
+        }).get(),
+        &token);
+  }
+  if (auto webview18 = webview_.query<ICoreWebView2_18>(IID_ICoreWebView2_18)) {
+    webview18->add_LaunchingExternalUriScheme(
+        ExternalSchemeHandler::make([](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+          return args->put_Cancel(TRUE);
+        }).get(),
+        &token);
+  }
+  if (menu_) {
+    controller_->add_AcceleratorKeyPressed(
+        AcceleratorKeyHandler::make([this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+          if (const auto command = apply_accelerator_key(*args, menu_->accelerator_entries(), held_modifiers())) {
+            PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+          }
+          return S_OK;
+        }).get(),
+        &token);
+  }
+
+  RECT bounds{};
+  GetClientRect(hwnd_, &bounds);
+  controller_->put_Bounds(bounds);
+  if (HRESULT hr = webview_->Navigate(to_wide(description_.start().url.href()).c_str()); FAILED(hr)) {
+    return std::unexpected(error_from("could not start loading the start page", hr));
+  }
+  return {};
+}
+
+App& MainWindow::app() noexcept { return *app_; }
+
+Result<url::Url> MainWindow::url() {
+  CoTaskString source;
+  if (HRESULT hr = webview_->get_Source(source.put()); FAILED(hr)) {
+    return std::unexpected(error_from("could not read the web view's URL", hr));
+  }
+  auto parsed = url::parse(to_utf8(source.str()));
+  if (!parsed) return fail("the web view's URL does not parse: " + std::string(parsed.error().reason));
+  return std::move(*parsed);
+}
+
+Result<void> MainWindow::reload() {
+  if (HRESULT hr = webview_->Reload(); FAILED(hr)) return std::unexpected(error_from("could not reload", hr));
+  return {};
+}
+
+Result<void> MainWindow::navigate(url::Url target) {
+  if (HRESULT hr = webview_->Navigate(to_wide(target.href()).c_str()); FAILED(hr)) {
+    return std::unexpected(error_from("could not navigate", hr));
+  }
+  return {};
+}
+
+bool MainWindow::translate_accelerator(MSG& msg) noexcept {
+  if (!menu_ || menu_->accelerators() == nullptr) return false;
+  if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
+  return TranslateAcceleratorW(hwnd_, menu_->accelerators(), &msg) != 0;
+}
+
+void MainWindow::post(std::function<void()> task) {
+  tasks_.push_back(std::move(task));
+  PostMessageW(hwnd_, run_task, 0, 0);
+}
+
+LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  try {
+    return self->on_message(message, wparam, lparam);
+  } catch (...) {
+    // A handler's failure must not unwind through the system's dispatcher.
+    return 0;
+  }
+}
+
+LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SIZE:
+      if (controller_) {
+        RECT bounds{};
+        GetClientRect(hwnd_, &bounds);
+        controller_->put_Bounds(bounds);
+      }
+      return 0;
+    case WM_MOVE:
+      if (controller_) controller_->NotifyParentWindowPositionChanged();
+      break;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_SETFOCUS:
+      if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      return 0;
+    case WM_COMMAND:
+      if (menu_ && lparam == 0) {
+        if (const auto id = menu_->item_id(LOWORD(wparam))) {
+          if (auto& handler = description_.menu_event_handler()) handler(*this, MenuEvent{std::string(*id)});
+          return 0;
+        }
+      }
+      break;
+    case run_task:
+      if (!tasks_.empty()) {
+        auto task = std::move(tasks_.front());
+        tasks_.pop_front();
+        task();
+      }
+      return 0;
+    case WM_DESTROY:
+      if (controller_) controller_->Close();
+      return 0;
+    case WM_NCDESTROY: {
+      hwnd_ = nullptr;
+      if (registered_) app_->window_destroyed(*this);  // deletes this
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+}  // namespace velmora::shell::win32

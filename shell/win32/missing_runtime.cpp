@@ -1,0 +1,46 @@
+#include "shell/win32/missing_runtime.hpp"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <string>
+
+namespace velmora::shell::win32 {
+namespace {
+
+constexpr wchar_t download_page[] = L"https://go.microsoft.com/fwlink/p/?LinkId=2124703";
+
+HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
+  // The dialog has one link; anything else is not ours to open.
+  if (notification == TDN_HYPERLINK_CLICKED && lstrcmpW(reinterpret_cast<const wchar_t*>(lparam), download_page) == 0) {
+    ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t*>(lparam), nullptr, nullptr, SW_SHOWNORMAL);
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+bool is_missing_runtime(HRESULT hr) noexcept { return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); }
+
+void show_missing_runtime_dialog() noexcept {
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.dwFlags = TDF_ENABLE_HYPERLINKS | TDF_ALLOW_DIALOG_CANCELLATION;
+  config.dwCommonButtons = TDCBF_OK_BUTTON;
+  config.pszWindowTitle = L"Error";
+  config.pszMainIcon = TD_ERROR_ICON;
+  config.pszMainInstruction = L"The Microsoft Edge WebView2 Runtime was not found.";
+  const std::wstring content =
+      std::wstring(L"Velmora shows its window with the WebView2 Runtime, which must be installed first. "
+                   L"Download it from <a href=\"") +
+      download_page +
+      L"\">the WebView2 Runtime download page</a>, install it and start Velmora again.\n\n"
+      L"A runtime installed for another user account is not available to this one.";
+  config.pszContent = content.c_str();
+  config.pfCallback = &on_dialog_event;
+  // The function is imported when the program is loaded (common controls
+  // version 6, which the manifest asks for), so it is always there to call.
+  TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+}
+
+}  // namespace velmora::shell::win32

@@ -1,0 +1,149 @@
+#include "shell/win32/translate.hpp"
+
+#include <filesystem>
+#include <utility>
+
+#include "shell/win32/com.hpp"
+#include "shell/win32/native_menu.hpp"
+#include "shell/win32/text.hpp"
+#include "url/url.hpp"
+
+namespace velmora::shell::win32 {
+namespace {
+
+std::optional<url::Url> parse_engine_url(const std::wstring& text) {
+  auto parsed = url::parse(to_utf8(text));
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+WindowFeatures read_features(ICoreWebView2NewWindowRequestedEventArgs& args, WebviewHandle opener,
+                             const void* environment) {
+  WindowFeatures features;
+  features.opener = opener;
+  features.environment = environment;
+  ComPtr<ICoreWebView2WindowFeatures> requested;
+  if (FAILED(args.get_WindowFeatures(requested.put())) || !requested) return features;
+  BOOL has = FALSE;
+  UINT32 a = 0;
+  UINT32 b = 0;
+  if (SUCCEEDED(requested->get_HasSize(&has)) && has && SUCCEEDED(requested->get_Width(&a)) &&
+      SUCCEEDED(requested->get_Height(&b))) {
+    features.size = WindowFeatures::Size{static_cast<double>(a), static_cast<double>(b)};
+  }
+  if (SUCCEEDED(requested->get_HasPosition(&has)) && has && SUCCEEDED(requested->get_Left(&a)) &&
+      SUCCEEDED(requested->get_Top(&b))) {
+    features.position = WindowFeatures::Position{static_cast<double>(a), static_cast<double>(b)};
+  }
+  return features;
+}
+
+}  // namespace
+
+HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, NavigationHandler& policy) {
+  if (!policy) return S_OK;
+  CoTaskString uri;
+  if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return hr;
+  const auto target = parse_engine_url(uri.str());
+  // Letting text that is no URL through would leave the origin unchecked.
+  if (!target) return args.put_Cancel(TRUE);
+  return policy(*target) ? S_OK : args.put_Cancel(TRUE);
+}
+
+HRESULT apply_new_window_policy(ICoreWebView2NewWindowRequestedEventArgs& args, NewWindowHandler& policy,
+                                WebviewHandle opener, const void* environment) {
+  if (!policy) return S_OK;
+  CoTaskString uri;
+  if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return args.put_Handled(TRUE);
+  std::wstring text = uri.str();
+  if (text.empty()) text = L"about:blank";
+  auto target = parse_engine_url(text);
+  if (!target) return args.put_Handled(TRUE);
+  const NewWindowAnswer answer = policy(std::move(*target), read_features(args, opener, environment));
+  // This shell makes no windows for the engine, so `create` gets none either.
+  if (answer.kind() == NewWindowAnswer::Kind::allow) return args.put_Handled(FALSE);
+  return args.put_Handled(TRUE);
+}
+
+PermissionKind permission_kind(COREWEBVIEW2_PERMISSION_KIND kind) noexcept {
+  switch (kind) {
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return PermissionKind::microphone;
+    case COREWEBVIEW2_PERMISSION_KIND_CAMERA: return PermissionKind::camera;
+    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION: return PermissionKind::location;
+    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS: return PermissionKind::notifications;
+    case COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ: return PermissionKind::clipboard_read;
+    default: return PermissionKind::other;
+  }
+}
+
+HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args, PermissionHandler& policy,
+                                WebviewHandle view) {
+  if (!policy) return S_OK;
+  COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+  if (FAILED(args.get_PermissionKind(&kind))) kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+  switch (policy(view, permission_kind(kind))) {
+    case PermissionAnswer::allow: return args.put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+    case PermissionAnswer::deny: return args.put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+    case PermissionAnswer::engine_default: return args.put_State(COREWEBVIEW2_PERMISSION_STATE_DEFAULT);
+  }
+  return args.put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+}
+
+bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, DownloadHandler& policy,
+                          WebviewHandle view) {
+  if (!policy || !*policy) return true;
+  args.put_Handled(TRUE);
+  ComPtr<ICoreWebView2DownloadOperation> download;
+  CoTaskString uri;
+  CoTaskString proposed;
+  if (FAILED(args.get_DownloadOperation(download.put())) || !download || FAILED(download->get_Uri(uri.put())) ||
+      FAILED(args.get_ResultFilePath(proposed.put()))) {
+    args.put_Cancel(TRUE);
+    return false;
+  }
+  auto source = parse_engine_url(uri.str());
+  if (!source) {
+    args.put_Cancel(TRUE);
+    return false;
+  }
+  std::filesystem::path destination(proposed.str());
+  const std::filesystem::path before = destination;
+  if (!(*policy)(view, DownloadNotice::requested(std::move(*source), destination))) {
+    args.put_Cancel(TRUE);
+    return false;
+  }
+  if (destination != before) args.put_ResultFilePath(destination.c_str());
+  return true;
+}
+
+bool report_download_end(ICoreWebView2DownloadOperation& download, DownloadHandler& policy, WebviewHandle view) {
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  if (FAILED(download.get_State(&state)) || state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return false;
+  if (!policy || !*policy) return true;
+  CoTaskString uri;
+  if (FAILED(download.get_Uri(uri.put()))) return true;
+  auto source = parse_engine_url(uri.str());
+  if (!source) return true;
+  std::optional<std::filesystem::path> saved;
+  if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
+    CoTaskString path;
+    if (SUCCEEDED(download.get_ResultFilePath(path.put()))) saved = std::filesystem::path(path.str());
+  }
+  (*policy)(view, DownloadNotice::finished(std::move(*source), std::move(saved)));
+  return true;
+}
+
+std::optional<WORD> apply_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs& args,
+                                          const std::vector<ACCEL>& table, BYTE modifiers) {
+  COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+  UINT key = 0;
+  if (FAILED(args.get_KeyEventKind(&kind)) || FAILED(args.get_VirtualKey(&key))) return std::nullopt;
+  if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) {
+    return std::nullopt;
+  }
+  const auto command = match_accelerator(table, key, modifiers);
+  if (command) args.put_Handled(TRUE);
+  return command;
+}
+
+}  // namespace velmora::shell::win32

@@ -1,0 +1,213 @@
+// Small stand-ins for the web view's event objects: they hand out what a
+// test gives them and record what the backend sets on them (cancel, handled,
+// state, result path, deferral completion). Run under Wine, where the real
+// engine is not available.
+#pragma once
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "shell/win32/com.hpp"
+#include "shell/win32/webview2.hpp"
+
+namespace velmora::shell::win32::testing {
+
+// A CoTaskMemAlloc copy, as the engine returns strings.
+inline HRESULT co_string(const std::optional<std::wstring>& text, LPWSTR* out) {
+  if (out == nullptr) return E_POINTER;
+  if (!text) return E_FAIL;
+  const std::size_t bytes = (text->size() + 1) * sizeof(wchar_t);
+  *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (*out == nullptr) return E_OUTOFMEMORY;
+  std::memcpy(*out, text->c_str(), bytes);
+  return S_OK;
+}
+
+template <class T>
+ComPtr<T> make_fake() {
+  return ComPtr<T>::adopt(new T());
+}
+
+#define VELMORA_NOT_USED(name, ...) \
+  HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
+
+class FakeNavigationStarting final
+    : public ComObject<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  std::optional<std::wstring> uri;
+  std::optional<BOOL> cancel;  // what the backend set, if anything
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override {
+    *out = cancel.value_or(FALSE);
+    return S_OK;
+  }
+  VELMORA_NOT_USED(get_IsUserInitiated, BOOL*)
+  VELMORA_NOT_USED(get_IsRedirected, BOOL*)
+  VELMORA_NOT_USED(get_RequestHeaders, ICoreWebView2HttpRequestHeaders**)
+  VELMORA_NOT_USED(get_NavigationId, UINT64*)
+};
+
+class FakeWindowFeatures final
+    : public ComObject<ICoreWebView2WindowFeatures, IID_ICoreWebView2WindowFeatures> {
+ public:
+  bool has_size = false;
+  bool has_position = false;
+  UINT32 left = 0, top = 0, width = 0, height = 0;
+
+  HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* v) override { *v = has_position; return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* v) override { *v = has_size; return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Left(UINT32* v) override { *v = left; return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Top(UINT32* v) override { *v = top; return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Height(UINT32* v) override { *v = height; return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Width(UINT32* v) override { *v = width; return S_OK; }
+  VELMORA_NOT_USED(get_ShouldDisplayMenuBar, BOOL*)
+  VELMORA_NOT_USED(get_ShouldDisplayStatus, BOOL*)
+  VELMORA_NOT_USED(get_ShouldDisplayToolbar, BOOL*)
+  VELMORA_NOT_USED(get_ShouldDisplayScrollBars, BOOL*)
+};
+
+class FakeNewWindowRequested final
+    : public ComObject<ICoreWebView2NewWindowRequestedEventArgs, IID_ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  std::optional<std::wstring> uri;
+  ComPtr<FakeWindowFeatures> features = make_fake<FakeWindowFeatures>();
+  std::optional<BOOL> handled;
+  bool new_window_set = false;
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override {
+    new_window_set = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** out) override {
+    features->AddRef();
+    *out = features.get();
+    return S_OK;
+  }
+  VELMORA_NOT_USED(get_NewWindow, ICoreWebView2**)
+  VELMORA_NOT_USED(get_Handled, BOOL*)
+  VELMORA_NOT_USED(get_IsUserInitiated, BOOL*)
+  VELMORA_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
+};
+
+class FakePermissionRequested final
+    : public ComObject<ICoreWebView2PermissionRequestedEventArgs, IID_ICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+  std::optional<COREWEBVIEW2_PERMISSION_STATE> state;
+
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
+    *out = kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
+    state = value;
+    return S_OK;
+  }
+  VELMORA_NOT_USED(get_Uri, LPWSTR*)
+  VELMORA_NOT_USED(get_IsUserInitiated, BOOL*)
+  VELMORA_NOT_USED(get_State, COREWEBVIEW2_PERMISSION_STATE*)
+  VELMORA_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
+};
+
+class FakeDownload final
+    : public ComObject<ICoreWebView2DownloadOperation, IID_ICoreWebView2DownloadOperation> {
+ public:
+  std::optional<std::wstring> uri;
+  std::optional<std::wstring> result_path;
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return co_string(result_path, out); }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* out) override {
+    *out = state;
+    return S_OK;
+  }
+  VELMORA_NOT_USED(add_BytesReceivedChanged, ICoreWebView2BytesReceivedChangedEventHandler*, EventRegistrationToken*)
+  VELMORA_NOT_USED(remove_BytesReceivedChanged, EventRegistrationToken)
+  VELMORA_NOT_USED(add_EstimatedEndTimeChanged, ICoreWebView2EstimatedEndTimeChangedEventHandler*,
+                   EventRegistrationToken*)
+  VELMORA_NOT_USED(remove_EstimatedEndTimeChanged, EventRegistrationToken)
+  VELMORA_NOT_USED(add_StateChanged, ICoreWebView2StateChangedEventHandler*, EventRegistrationToken*)
+  VELMORA_NOT_USED(remove_StateChanged, EventRegistrationToken)
+  VELMORA_NOT_USED(get_ContentDisposition, LPWSTR*)
+  VELMORA_NOT_USED(get_MimeType, LPWSTR*)
+  VELMORA_NOT_USED(get_TotalBytesToReceive, INT64*)
+  VELMORA_NOT_USED(get_BytesReceived, INT64*)
+  VELMORA_NOT_USED(get_EstimatedEndTime, LPWSTR*)
+  VELMORA_NOT_USED(get_InterruptReason, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON*)
+  VELMORA_NOT_USED(Cancel)
+  VELMORA_NOT_USED(Pause)
+  VELMORA_NOT_USED(Resume)
+  VELMORA_NOT_USED(get_CanResume, BOOL*)
+};
+
+class FakeDownloadStarting final
+    : public ComObject<ICoreWebView2DownloadStartingEventArgs, IID_ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  ComPtr<FakeDownload> download = make_fake<FakeDownload>();
+  std::optional<std::wstring> proposed_path;
+  std::optional<BOOL> cancel;
+  std::optional<BOOL> handled;
+  std::optional<std::wstring> result_path_set;
+
+  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
+    download->AddRef();
+    *out = download.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return co_string(proposed_path, out); }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
+    result_path_set = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  VELMORA_NOT_USED(get_Cancel, BOOL*)
+  VELMORA_NOT_USED(get_Handled, BOOL*)
+  VELMORA_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
+};
+
+class FakeAcceleratorKey final
+    : public ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs, IID_ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+  UINT key = 0;
+  std::optional<BOOL> handled;
+
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* out) override {
+    *out = kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override {
+    *out = key;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  VELMORA_NOT_USED(get_KeyEventLParam, INT*)
+  VELMORA_NOT_USED(get_PhysicalKeyStatus, COREWEBVIEW2_PHYSICAL_KEY_STATUS*)
+  VELMORA_NOT_USED(get_Handled, BOOL*)
+};
+
+#undef VELMORA_NOT_USED
+
+}  // namespace velmora::shell::win32::testing

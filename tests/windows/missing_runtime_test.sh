@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Starts the cross-built velmora.exe under Wine and Xvfb, where no web-view
+# runtime is installed, and checks what the user and a caller see:
+#  - the task dialog titled "Error" appears (a screenshot is saved), and no
+#    other window of the program does;
+#  - dismissing it with Return ends the process with status 101, nothing on
+#    standard output and exactly the setup hook's report on standard error;
+#  - the web view's loader was really loaded and asked (Wine's loaddll and
+#    registry traces show it looking for an installed runtime);
+#  - command-line arguments change nothing.
+# Usage: missing_runtime_test.sh WINE EXE SCREENSHOT_DIR   (WINEPREFIX set)
+set -euo pipefail
+wine=$1
+exe=$2
+shots=$3
+: "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
+mkdir -p "$shots"
+work=$(mktemp -d)
+
+xvfb_pid=
+cleanup() {
+  # Only what this script started: its display and the processes of its prefix.
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and writes it to fd 5.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+report_prefix="Failed to setup app: error encountered during setup hook: "
+failures=0
+fail() { echo "FAIL [$case_name]: $*"; failures=$((failures + 1)); }
+
+run_case() {
+  case_name=$1
+  shift
+  WINEDEBUG=-all,+loaddll,+reg "$wine" "$exe" "$@" >"$work/$case_name.out" 2>"$work/$case_name.err" &
+  local pid=$!
+  local dialog
+  dialog=$(timeout 60 xdotool search --sync --name '^Error$' 2>/dev/null | head -n1) || true
+  if [ -z "$dialog" ]; then
+    fail "no window titled \"Error\" appeared"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    return
+  fi
+  sleep 1  # let it paint before the screenshot
+  import -window "$dialog" "$shots/missing-runtime-$case_name.png" || fail "screenshot failed"
+  if xdotool search --name '^Velmora$' >/dev/null 2>&1; then fail "a window titled Velmora exists"; fi
+  xdotool windowfocus --sync "$dialog" key Return
+  local status=0
+  timeout 60 tail --pid="$pid" -f /dev/null || fail "the process did not end after the dialog was dismissed"
+  wait "$pid" || status=$?
+  [ "$status" -eq 101 ] || fail "exit status $status, expected 101"
+  [ ! -s "$work/$case_name.out" ] || fail "standard output: $(cat "$work/$case_name.out")"
+  # Wine's traces go to standard error too; everything else is the program's.
+  grep -Ev '^[0-9a-f]{4}:trace:(loaddll|reg):' "$work/$case_name.err" >"$work/$case_name.report" || true
+  if [ "$(wc -l <"$work/$case_name.report")" -ne 1 ] ||
+     ! grep -q "^${report_prefix}the WebView2 Runtime is not installed (0x80070002" "$work/$case_name.report"; then
+    fail "standard error is not the setup hook's report alone: $(cat "$work/$case_name.report")"
+  fi
+  grep -q 'trace:loaddll:.*WebView2Loader.dll.*: native' "$work/$case_name.err" ||
+    fail "WebView2Loader.dll was not loaded"
+  grep -q 'trace:reg:.*EdgeUpdate' "$work/$case_name.err" ||
+    fail "the loader did not look for an installed runtime"
+  echo "[$case_name] status $status, report: $(cat "$work/$case_name.report")"
+}
+
+run_case plain
+run_case with-arguments --help /? "https://elsewhere.example/" --remote-debugging-port=9222
+cmp -s "$work/plain.report" "$work/with-arguments.report" || {
+  case_name=arguments
+  fail "arguments changed the report"
+}
+
+[ "$failures" -eq 0 ] || exit 1
+echo "missing-runtime dialog and start failure: as expected (screenshots in $shots)"

@@ -1,0 +1,427 @@
+// The Windows backend's translation between web view events and the request
+// policies, run under Wine against fake event objects: what each policy is
+// asked, and what the backend then sets on the event. The last group wires
+// the program's real policies through the same functions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fake_events.hpp"
+#include "policy/request_policies.hpp"
+#include "shell/win32/native_menu.hpp"
+#include "shell/win32/text.hpp"
+#include "shell/win32/translate.hpp"
+#include "velmora/config.hpp"
+
+namespace velmora::shell::win32 {
+namespace {
+
+using namespace testing;
+
+// ---- Navigation -----------------------------------------------------------------
+
+struct NavigationCase {
+  const wchar_t* uri;
+  bool answer;
+  const char* asked;      // the href the policy saw; nullptr: not asked
+  std::optional<BOOL> cancel;
+};
+
+class Navigation : public ::testing::TestWithParam<NavigationCase> {};
+
+TEST_P(Navigation, CancelsExactlyWhenThePolicySaysNo) {
+  const NavigationCase& c = GetParam();
+  auto args = make_fake<FakeNavigationStarting>();
+  args->uri = c.uri;
+  std::vector<std::string> asked;
+  NavigationHandler policy = [&](const url::Url& target) {
+    asked.push_back(target.href());
+    return c.answer;
+  };
+  EXPECT_EQ(apply_navigation_policy(*args, policy), S_OK);
+  if (c.asked != nullptr) {
+    EXPECT_EQ(asked, std::vector<std::string>{c.asked});
+  } else {
+    EXPECT_TRUE(asked.empty());
+  }
+  EXPECT_EQ(args->cancel, c.cancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Win32, Navigation,
+    ::testing::Values(
+        NavigationCase{L"https://app.velmora.ru/a?b#c", true, "https://app.velmora.ru/a?b#c", std::nullopt},
+        NavigationCase{L"https://elsewhere.example/", false, "https://elsewhere.example/", TRUE},
+        // UTF-16 from the engine reaches the policy as the parsed, encoded URL.
+        NavigationCase{L"https://app.velmora.ru/\u043f\u0443\u0442\u044c", true,
+                       "https://app.velmora.ru/%D0%BF%D1%83%D1%82%D1%8C", std::nullopt},
+        // Text that is not a URL never reaches the policy and is refused.
+        NavigationCase{L"https://[::1/", true, nullptr, TRUE}, NavigationCase{L"", true, nullptr, TRUE}));
+
+TEST(Navigation, WithoutAPolicyTheEngineDecides) {
+  auto args = make_fake<FakeNavigationStarting>();
+  args->uri = L"https://elsewhere.example/";
+  NavigationHandler none;
+  EXPECT_EQ(apply_navigation_policy(*args, none), S_OK);
+  EXPECT_FALSE(args->cancel.has_value());
+}
+
+// ---- New window -----------------------------------------------------------------------
+
+struct Asked {
+  std::string href;
+  WindowFeatures features;
+};
+
+TEST(NewWindow, AskedWithTheUrlAndFeaturesThenHandledWithoutAWindow) {
+  auto args = make_fake<FakeNewWindowRequested>();
+  args->uri = L"https://app.velmora.ru/popup";
+  args->features->has_size = true;
+  args->features->width = 300;
+  args->features->height = 200;
+  args->features->has_position = true;
+  args->features->left = 10;
+  args->features->top = 20;
+  std::vector<Asked> asked;
+  NewWindowHandler policy = [&](url::Url target, WindowFeatures features) {
+    asked.push_back({target.href(), features});
+    return NewWindowAnswer::deny();
+  };
+  int opener = 0;
+  int environment = 0;
+  EXPECT_EQ(apply_new_window_policy(*args, policy, WebviewHandle{&opener}, &environment), S_OK);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].href, "https://app.velmora.ru/popup");
+  ASSERT_TRUE(asked[0].features.size.has_value());
+  EXPECT_EQ(asked[0].features.size->width, 300);
+  EXPECT_EQ(asked[0].features.size->height, 200);
+  ASSERT_TRUE(asked[0].features.position.has_value());
+  EXPECT_EQ(asked[0].features.position->left, 10);
+  EXPECT_EQ(asked[0].features.position->top, 20);
+  EXPECT_EQ(asked[0].features.opener.id, &opener);
+  EXPECT_EQ(asked[0].features.environment, &environment);
+  EXPECT_EQ(args->handled, TRUE);
+  EXPECT_FALSE(args->new_window_set);
+}
+
+struct NewWindowCase {
+  const wchar_t* uri;
+  NewWindowAnswer::Kind answer;
+  const char* asked;  // nullptr: not asked
+  BOOL handled;
+};
+
+class NewWindow : public ::testing::TestWithParam<NewWindowCase> {};
+
+TEST_P(NewWindow, OnlyAllowLeavesTheRequestToTheEngine) {
+  const NewWindowCase& c = GetParam();
+  auto args = make_fake<FakeNewWindowRequested>();
+  args->uri = c.uri;
+  std::vector<std::string> asked;
+  NewWindowHandler policy = [&](url::Url target, WindowFeatures features) {
+    asked.push_back(target.href());
+    EXPECT_FALSE(features.size.has_value());
+    EXPECT_FALSE(features.position.has_value());
+    switch (c.answer) {
+      case NewWindowAnswer::Kind::allow: return NewWindowAnswer::allow();
+      case NewWindowAnswer::Kind::create: return NewWindowAnswer::create(nullptr);
+      case NewWindowAnswer::Kind::deny: break;
+    }
+    return NewWindowAnswer::deny();
+  };
+  EXPECT_EQ(apply_new_window_policy(*args, policy, WebviewHandle{}, nullptr), S_OK);
+  EXPECT_EQ(asked, c.asked != nullptr ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+  EXPECT_EQ(args->handled, c.handled);
+  EXPECT_FALSE(args->new_window_set);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Win32, NewWindow,
+    ::testing::Values(NewWindowCase{L"", NewWindowAnswer::Kind::deny, "about:blank", TRUE},
+                      NewWindowCase{L"https://elsewhere.example/", NewWindowAnswer::Kind::deny,
+                                    "https://elsewhere.example/", TRUE},
+                      NewWindowCase{L"https://app.velmora.ru/", NewWindowAnswer::Kind::allow,
+                                    "https://app.velmora.ru/", FALSE},
+                      NewWindowCase{L"https://app.velmora.ru/", NewWindowAnswer::Kind::create,
+                                    "https://app.velmora.ru/", TRUE},
+                      NewWindowCase{L"http://exa mple.com/", NewWindowAnswer::Kind::allow, nullptr, TRUE}));
+
+// ---- Permissions -------------------------------------------------------------------------
+
+TEST(Permission, EngineKindsAsTheShellNamesThem) {
+  const std::pair<COREWEBVIEW2_PERMISSION_KIND, PermissionKind> table[] = {
+      {COREWEBVIEW2_PERMISSION_KIND_MICROPHONE, PermissionKind::microphone},
+      {COREWEBVIEW2_PERMISSION_KIND_CAMERA, PermissionKind::camera},
+      {COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION, PermissionKind::location},
+      {COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, PermissionKind::notifications},
+      {COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ, PermissionKind::clipboard_read},
+      {COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION, PermissionKind::other},
+      {COREWEBVIEW2_PERMISSION_KIND_OTHER_SENSORS, PermissionKind::other},
+      {COREWEBVIEW2_PERMISSION_KIND_MULTIPLE_AUTOMATIC_DOWNLOADS, PermissionKind::other},
+      {static_cast<COREWEBVIEW2_PERMISSION_KIND>(999), PermissionKind::other},
+  };
+  for (const auto& [engine, shell] : table) {
+    auto args = make_fake<FakePermissionRequested>();
+    args->kind = engine;
+    std::vector<PermissionKind> asked;
+    int view = 0;
+    PermissionHandler policy = [&](WebviewHandle handle, PermissionKind kind) {
+      EXPECT_EQ(handle.id, &view);
+      asked.push_back(kind);
+      return PermissionAnswer::deny;
+    };
+    EXPECT_EQ(apply_permission_policy(*args, policy, WebviewHandle{&view}), S_OK);
+    EXPECT_EQ(asked, std::vector<PermissionKind>{shell}) << "engine kind " << engine;
+    EXPECT_EQ(args->state, COREWEBVIEW2_PERMISSION_STATE_DENY) << "engine kind " << engine;
+  }
+}
+
+TEST(Permission, StateIsThePolicysAnswer) {
+  const std::pair<PermissionAnswer, COREWEBVIEW2_PERMISSION_STATE> table[] = {
+      {PermissionAnswer::allow, COREWEBVIEW2_PERMISSION_STATE_ALLOW},
+      {PermissionAnswer::deny, COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {PermissionAnswer::engine_default, COREWEBVIEW2_PERMISSION_STATE_DEFAULT},
+  };
+  for (const auto& [answer, state] : table) {
+    auto args = make_fake<FakePermissionRequested>();
+    args->kind = COREWEBVIEW2_PERMISSION_KIND_CAMERA;
+    PermissionHandler policy = [answer](WebviewHandle, PermissionKind) { return answer; };
+    apply_permission_policy(*args, policy, WebviewHandle{});
+    EXPECT_EQ(args->state, state);
+  }
+}
+
+// ---- Downloads ----------------------------------------------------------------------------
+
+struct Notice {
+  DownloadNotice::Kind kind;
+  std::string href;
+  std::optional<std::filesystem::path> destination;  // requested
+  std::optional<std::filesystem::path> path;         // finished
+  bool success;
+};
+
+DownloadHandler recording(std::vector<Notice>& notices, bool answer,
+                          std::optional<std::filesystem::path> move_to = std::nullopt) {
+  return std::make_shared<std::function<bool(WebviewHandle, DownloadNotice)>>(
+      [&notices, answer, move_to](WebviewHandle, DownloadNotice notice) {
+        Notice seen{notice.kind, notice.url.href(), std::nullopt, notice.path, notice.success};
+        if (notice.destination != nullptr) {
+          seen.destination = *notice.destination;
+          if (move_to) *notice.destination = *move_to;
+        }
+        notices.push_back(seen);
+        return answer;
+      });
+}
+
+TEST(DownloadStart, AllowedIsHandledAndSavedWhereTheEngineProposes) {
+  auto args = make_fake<FakeDownloadStarting>();
+  args->download->uri = L"https://app.velmora.ru/report.pdf";
+  args->proposed_path = L"C:\\Users\\u\\Downloads\\report.pdf";
+  std::vector<Notice> notices;
+  DownloadHandler policy = recording(notices, true);
+  EXPECT_TRUE(apply_download_start(*args, policy, WebviewHandle{}));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, DownloadNotice::Kind::requested);
+  EXPECT_EQ(notices[0].href, "https://app.velmora.ru/report.pdf");
+  EXPECT_EQ(notices[0].destination, std::filesystem::path(L"C:\\Users\\u\\Downloads\\report.pdf"));
+  EXPECT_EQ(args->handled, TRUE);  // no engine download panel
+  EXPECT_FALSE(args->cancel.has_value());
+  EXPECT_FALSE(args->result_path_set.has_value());
+}
+
+TEST(DownloadStart, RefusedIsCancelledAndStillHandled) {
+  auto args = make_fake<FakeDownloadStarting>();
+  args->download->uri = L"blob:https://app.velmora.ru/0b1c";
+  args->proposed_path = L"C:\\d\\x.bin";
+  std::vector<Notice> notices;
+  DownloadHandler policy = recording(notices, false);
+  EXPECT_FALSE(apply_download_start(*args, policy, WebviewHandle{}));
+  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_EQ(args->cancel, TRUE);
+  EXPECT_EQ(args->handled, TRUE);
+}
+
+TEST(DownloadStart, SavedWhereThePolicyLeavesTheDestination) {
+  auto args = make_fake<FakeDownloadStarting>();
+  args->download->uri = L"https://app.velmora.ru/a";
+  args->proposed_path = L"C:\\d\\a";
+  std::vector<Notice> notices;
+  DownloadHandler policy = recording(notices, true, std::filesystem::path(L"C:\\elsewhere\\b"));
+  EXPECT_TRUE(apply_download_start(*args, policy, WebviewHandle{}));
+  EXPECT_EQ(args->result_path_set, std::wstring(L"C:\\elsewhere\\b"));
+}
+
+TEST(DownloadStart, UnparsableUrlIsRefusedWithoutAsking) {
+  auto args = make_fake<FakeDownloadStarting>();
+  args->download->uri = L"not a url";
+  args->proposed_path = L"C:\\d\\a";
+  std::vector<Notice> notices;
+  DownloadHandler policy = recording(notices, true);
+  EXPECT_FALSE(apply_download_start(*args, policy, WebviewHandle{}));
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(args->cancel, TRUE);
+}
+
+struct EndCase {
+  COREWEBVIEW2_DOWNLOAD_STATE state;
+  const wchar_t* uri;
+  bool ended;
+  bool reported;
+  std::optional<std::filesystem::path> path;
+};
+
+class DownloadEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(DownloadEnd, FinishedNoticeOnceItHasEnded) {
+  const EndCase& c = GetParam();
+  auto download = make_fake<FakeDownload>();
+  download->uri = c.uri;
+  download->state = c.state;
+  download->result_path = L"C:\\d\\report.pdf";
+  std::vector<Notice> notices;
+  DownloadHandler policy = recording(notices, false);  // the answer to `finished` is not used
+  EXPECT_EQ(report_download_end(*download, policy, WebviewHandle{}), c.ended);
+  ASSERT_EQ(notices.size(), c.reported ? 1u : 0u);
+  if (c.reported) {
+    EXPECT_EQ(notices[0].kind, DownloadNotice::Kind::finished);
+    EXPECT_EQ(notices[0].href, "https://app.velmora.ru/report.pdf");
+    EXPECT_EQ(notices[0].path, c.path);
+    EXPECT_EQ(notices[0].success, c.path.has_value());
+    EXPECT_FALSE(notices[0].destination.has_value());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Win32, DownloadEnd,
+    ::testing::Values(
+        EndCase{COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, L"https://app.velmora.ru/report.pdf", false, false, {}},
+        EndCase{COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, L"https://app.velmora.ru/report.pdf", true, true,
+                std::filesystem::path(L"C:\\d\\report.pdf")},
+        EndCase{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, L"https://app.velmora.ru/report.pdf", true, true, {}},
+        EndCase{COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, L"::", true, false, {}}));
+
+// ---- The menu's keys while the web view has the focus ------------------------------
+
+TEST(AcceleratorKey, F5BecomesTheMenuCommand) {
+  const std::vector<ACCEL> table{ACCEL{FVIRTKEY, VK_F5, 1000}, ACCEL{FVIRTKEY | FCONTROL | FSHIFT, 'R', 1001}};
+  struct Case {
+    COREWEBVIEW2_KEY_EVENT_KIND kind;
+    UINT key;
+    BYTE modifiers;
+    std::optional<WORD> command;
+  };
+  const Case cases[] = {
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F5, 0, 1000},
+      {COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, 'R', FCONTROL | FSHIFT, 1001},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F5, FCONTROL, std::nullopt},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'R', FCONTROL, std::nullopt},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, VK_F5, 0, std::nullopt},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F6, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto args = make_fake<FakeAcceleratorKey>();
+    args->kind = c.kind;
+    args->key = c.key;
+    EXPECT_EQ(apply_accelerator_key(*args, table, c.modifiers), c.command) << "key " << c.key;
+    // Handled only when it is ours, so the page keeps every other key.
+    EXPECT_EQ(args->handled, c.command ? std::optional<BOOL>(TRUE) : std::nullopt) << "key " << c.key;
+  }
+}
+
+TEST(NativeMenu, ItemsCarryTheirKeysAndMapBackToTheirIds) {
+  auto f5 = parse_accelerator("F5");
+  auto ctrl_shift_r = parse_accelerator("Ctrl+Shift+R");
+  ASSERT_TRUE(f5 && ctrl_shift_r);
+  MenuBar bar{"bar", {Submenu{"sub", "Velmora", true,
+                              {MenuItem{"reload", "Перезагрузить", true, *f5},
+                               MenuItem{"other", "Other", false, *ctrl_shift_r}}}}};
+  auto menu = NativeMenu::make(bar);
+  ASSERT_TRUE(menu) << menu.error().description;
+  ASSERT_EQ(menu->accelerator_entries().size(), 2u);
+  const ACCEL reload = menu->accelerator_entries()[0];
+  EXPECT_EQ(reload.key, VK_F5);
+  EXPECT_EQ(reload.fVirt, FVIRTKEY);
+  EXPECT_EQ(menu->item_id(reload.cmd), "reload");
+  const ACCEL other = menu->accelerator_entries()[1];
+  EXPECT_EQ(other.key, 'R');
+  EXPECT_EQ(other.fVirt, FVIRTKEY | FCONTROL | FSHIFT);
+  EXPECT_EQ(menu->item_id(other.cmd), "other");
+  EXPECT_FALSE(menu->item_id(0).has_value());
+  EXPECT_NE(menu->accelerators(), nullptr);
+
+  HMENU handle = menu->release_menu();
+  wchar_t text[64];
+  ASSERT_GT(GetMenuStringW(handle, 0, text, 64, MF_BYPOSITION), 0);
+  EXPECT_STREQ(text, L"Velmora");
+  HMENU popup = GetSubMenu(handle, 0);
+  ASSERT_GT(GetMenuStringW(popup, reload.cmd, text, 64, MF_BYCOMMAND), 0);
+  EXPECT_STREQ(text, L"\u041f\u0435\u0440\u0435\u0437\u0430\u0433\u0440\u0443\u0437\u0438\u0442\u044c\tF5");
+  EXPECT_EQ(GetMenuState(popup, other.cmd, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  DestroyMenu(handle);
+}
+
+TEST(NativeMenu, KeysWithoutAWindowsKeyAreAnError) {
+  MenuBar bar{"bar", {Submenu{"sub", "Velmora", true, {MenuItem{"x", "X", true, Accelerator{0, "NoSuchKey"}}}}}};
+  EXPECT_FALSE(NativeMenu::make(bar));
+}
+
+// ---- The program's own policies through the same translation ------------------------
+
+// The configured application host, as the engine would report URLs on it.
+std::wstring on_app(std::string_view scheme_and_user, std::string_view rest) {
+  return to_wide(std::string(scheme_and_user) + std::string(APP_HOST) + std::string(rest));
+}
+
+TEST(RealPolicies, HoldTheWebViewToTheApplicationOrigin) {
+  NavigationHandler navigation = &policy::navigation_policy;
+  const std::pair<std::wstring, std::optional<BOOL>> navigations[] = {
+      {on_app("https://", "/"), std::nullopt},
+      {on_app("https://", ":443/x?y#z"), std::nullopt},
+      {on_app("http://", "/"), TRUE},
+      {on_app("https://user:pw@", "/"), TRUE},
+      {L"https://id.elsewhere.example/login", TRUE},
+  };
+  for (const auto& [uri, cancel] : navigations) {
+    auto args = make_fake<FakeNavigationStarting>();
+    args->uri = uri;
+    apply_navigation_policy(*args, navigation);
+    EXPECT_EQ(args->cancel, cancel);
+  }
+
+  NewWindowHandler new_window = &policy::new_window_policy;
+  auto window_args = make_fake<FakeNewWindowRequested>();
+  window_args->uri = on_app("https://", "/");
+  apply_new_window_policy(*window_args, new_window, WebviewHandle{}, nullptr);
+  EXPECT_EQ(window_args->handled, TRUE);
+  EXPECT_FALSE(window_args->new_window_set);
+
+  PermissionHandler permission = &policy::permission_policy;
+  auto permission_args = make_fake<FakePermissionRequested>();
+  permission_args->kind = COREWEBVIEW2_PERMISSION_KIND_MICROPHONE;
+  apply_permission_policy(*permission_args, permission, WebviewHandle{});
+  EXPECT_EQ(permission_args->state, COREWEBVIEW2_PERMISSION_STATE_DENY);
+
+  DownloadHandler download = std::make_shared<std::function<bool(WebviewHandle, DownloadNotice)>>(
+      &policy::download_policy);
+  const std::pair<std::wstring, bool> downloads[] = {
+      {on_app("https://", "/file.csv"), true},
+      {L"https://cdn.elsewhere.example/file.csv", false},
+      {on_app("blob:https://", "/9f1e"), false},
+      {L"data:text/plain,hello", false},
+  };
+  for (const auto& [uri, saved] : downloads) {
+    auto args = make_fake<FakeDownloadStarting>();
+    args->download->uri = uri;
+    args->proposed_path = L"C:\\d\\file";
+    EXPECT_EQ(apply_download_start(*args, download, WebviewHandle{}), saved);
+    EXPECT_EQ(args->handled, TRUE);
+    EXPECT_EQ(args->cancel, saved ? std::nullopt : std::optional<BOOL>(TRUE));
+  }
+}
+
+}  // namespace
+}  // namespace velmora::shell::win32
