@@ -31,16 +31,24 @@ FrameScope engine_frame_scope(WebKitNavigationAction* action) noexcept {
   return call(action) != FALSE ? FrameScope::main_frame : FrameScope::subframe;
 }
 
-void MainFrameHints::note(std::string href) {
-  if (announced_.size() == kKept) announced_.pop_front();
-  announced_.push_back(std::move(href));
+void MainFrameTracker::remember(std::deque<std::string>& list, std::string href) {
+  if (list.size() == kKept) list.pop_front();
+  list.push_back(std::move(href));
 }
 
-bool MainFrameHints::take(std::string_view href) {
+void MainFrameTracker::announced(std::string href) { remember(announced_, std::move(href)); }
+
+bool MainFrameTracker::take_announcement(std::string_view href) {
   const auto found = std::find(announced_.begin(), announced_.end(), href);
   if (found == announced_.end()) return false;
   announced_.erase(found);
   return true;
+}
+
+void MainFrameTracker::let_through(std::string href) { remember(let_through_, std::move(href)); }
+
+bool MainFrameTracker::was_let_through(std::string_view href) const {
+  return std::find(let_through_.begin(), let_through_.end(), href) != let_through_.end();
 }
 
 }  // namespace velmora::shell::gtk

@@ -1,8 +1,8 @@
-// Which frame a navigation is for. The navigation policy speaks only about the
+// Which frame a navigation is for. The navigation policy speaks about the
 // page itself (the main frame); frames inside an application page may load
-// other origins. WebKitGTK tells the two apart in its navigation actions only
-// in releases newer than 2.50; on 2.50 the shell combines what it can learn
-// (see navigation.cpp).
+// other origins. WebKitGTK says which frame a navigation targets only in
+// releases newer than 2.50; on 2.50 the shell pieces it together from what
+// the engine does tell (see navigation.cpp for how the pieces are used).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -23,18 +23,33 @@ enum class FrameScope : unsigned char { main_frame, subframe, unknown };
 // Whether the running engine reports target frames in navigation actions.
 [[nodiscard]] bool engine_reports_frame_scope() noexcept;
 
-// Navigations that the page's own top frame announced before asking for them,
-// kept for the navigation decisions that follow. Only a short history is
-// kept: a decision follows its announcement closely.
-class MainFrameHints {
+// What one web view has told the shell about its main frame so far.
+class MainFrameTracker {
  public:
-  void note(std::string href);
+  // The page's top frame announced a navigation it is starting (see
+  // page_guard/); the decision for it follows closely.
+  void announced(std::string href);
   // Whether `href` was announced; a match is used up.
-  [[nodiscard]] bool take(std::string_view href);
+  [[nodiscard]] bool take_announcement(std::string_view href);
+
+  // Between the start of a main-frame load and its commit or failure, the
+  // redirects the engine asks about belong to that load: the new page has no
+  // frames yet.
+  void main_frame_started() noexcept { provisional_ = true; }
+  void main_frame_settled() noexcept { provisional_ = false; }
+  [[nodiscard]] bool main_frame_provisional() const noexcept { return provisional_; }
+
+  // A refused target that was let through because it could be a frame's;
+  // should it turn out to be the page's own, its response is refused.
+  void let_through(std::string href);
+  [[nodiscard]] bool was_let_through(std::string_view href) const;
 
  private:
-  static constexpr std::size_t kKept = 16;
+  static constexpr std::size_t kKept = 32;
+  static void remember(std::deque<std::string>& list, std::string href);
   std::deque<std::string> announced_;
+  std::deque<std::string> let_through_;
+  bool provisional_ = false;
 };
 
 }  // namespace velmora::shell::gtk

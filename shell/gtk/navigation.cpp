@@ -1,6 +1,7 @@
 #include "shell/gtk/navigation.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/frame_scope.hpp"
@@ -10,6 +11,25 @@ namespace velmora::shell::gtk {
 
 namespace {
 
+// The page guard's message name (page_guard/page_guard.cpp).
+constexpr std::string_view kAnnouncement = "velmora.top-navigation";
+
+// The decision for one navigation the engine asks about.
+//
+// The navigation policy speaks about the page itself. Where the engine says
+// which frame a navigation targets, frames load freely and the page's own
+// refused navigations are ignored: the current page stays, nothing is sent.
+//
+// WebKitGTK 2.50 does not say it. There a refused navigation is ignored
+// when it is known to be the page's own:
+//  - the page's top frame announced it (links, forms, script, anything the
+//    page starts itself: see page_guard/);
+//  - it is a redirect while the main frame is loading (the new page has no
+//    frames yet, so the redirect is the main frame's).
+// Anything else refused is most likely a frame's and is let through; should
+// its response turn out to be the main frame's, the response is refused
+// (on_decide_response), so the page never shows it, although by then the
+// request has gone out.
 gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecision* decision) {
   auto* policy_decision = WEBKIT_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
@@ -25,32 +45,85 @@ gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecis
 
   const FrameScope scope = engine_frame_scope(action);
   if (scope == FrameScope::subframe) {
-    // Frames inside a page load what the page puts in them; the policy
-    // speaks about the page itself.
     webkit_policy_decision_use(policy_decision);
     return TRUE;
   }
+  MainFrameTracker& main_frame = window.main_frame();
+  std::string href = target->href();
+  const bool announced = scope == FrameScope::unknown && main_frame.take_announcement(href);
+
   if (policy(*target)) {
     webkit_policy_decision_use(policy_decision);
     return TRUE;
   }
-  // Ignoring the action keeps the current page alive and sends nothing.
-  webkit_policy_decision_ignore(policy_decision);
+  const bool own_redirect =
+      webkit_navigation_action_is_redirect(action) != FALSE && main_frame.main_frame_provisional();
+  if (scope == FrameScope::main_frame || announced || own_redirect) {
+    webkit_policy_decision_ignore(policy_decision);
+    return TRUE;
+  }
+  main_frame.let_through(std::move(href));
+  webkit_policy_decision_use(policy_decision);
   return TRUE;
+}
+
+// The last line for a refused target that was let through as a possible
+// frame load but turned out to be the page's own.
+gboolean decide_response(GtkWebviewWindow& window, WebKitResponsePolicyDecision* decision) {
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision) == FALSE) return FALSE;
+  const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  auto target = url::parse(uri != nullptr ? uri : "");
+  if (!target || window.main_frame().was_let_through(target->href())) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
+  }
+  return FALSE;  // the engine's default: show it, or download it
 }
 
 gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) noexcept {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  return guarded<gboolean>(FALSE, [&] {
-    return decide_navigation(*static_cast<GtkWebviewWindow*>(self), WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto& window = *static_cast<GtkWebviewWindow*>(self);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return guarded<gboolean>(FALSE, [&] {
+        return decide_navigation(window, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      });
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return guarded<gboolean>(FALSE, [&] {
+        return decide_response(window, WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      });
+    default:
+      return FALSE;
+  }
+}
+
+gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message, gpointer self) noexcept {
+  if (kAnnouncement != webkit_user_message_get_name(message)) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return TRUE;
+  guarded<int>(0, [&] {
+    if (auto target = url::parse(g_variant_get_string(parameters, nullptr))) {
+      static_cast<GtkWebviewWindow*>(self)->main_frame().announced(target->href());
+    }
+    return 0;
   });
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) noexcept {
+  MainFrameTracker& main_frame = static_cast<GtkWebviewWindow*>(self)->main_frame();
+  if (event == WEBKIT_LOAD_STARTED) {
+    main_frame.main_frame_started();
+  } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+    main_frame.main_frame_settled();
+  }
 }
 
 // A navigation that the shell cancelled ends as a failed load; the engine
 // would then show its error page in place of the page that was there.
 gboolean on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* /*failing_uri*/, GError* error,
-                        gpointer /*self*/) noexcept {
+                        gpointer self) noexcept {
+  static_cast<GtkWebviewWindow*>(self)->main_frame().main_frame_settled();
   if (error == nullptr) return FALSE;
   if (error->domain == WEBKIT_POLICY_ERROR) return TRUE;
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return TRUE;
@@ -61,6 +134,8 @@ gboolean on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gcha
 
 void connect_navigation(GtkWebviewWindow& window) {
   g_signal_connect(window.view(), "decide-policy", G_CALLBACK(on_decide_policy), &window);
+  g_signal_connect(window.view(), "user-message-received", G_CALLBACK(on_user_message), &window);
+  g_signal_connect(window.view(), "load-changed", G_CALLBACK(on_load_changed), &window);
   g_signal_connect(window.view(), "load-failed", G_CALLBACK(on_load_failed), &window);
 }
 

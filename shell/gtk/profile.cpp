@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/gtk/page_guard.hpp"
+
 namespace velmora::shell::gtk {
 
 namespace {
@@ -43,6 +45,7 @@ Result<Profile> make_profile(std::string_view identifier) {
   profile.context = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(profile.data_manager.get()));
   if (!profile.context) return fail("the web engine could not create its web context");
+  load_page_guard(profile.context.get());
 
   // Without a file the engine keeps cookies in memory only, and the user's
   // sign-in would not survive a restart.

@@ -41,7 +41,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   NewWindowHandler& new_window_handler() noexcept { return new_window_; }
   PermissionHandler& permission_handler() noexcept { return permission_; }
   const DownloadHandler& download_handler() const noexcept { return download_; }
-  MainFrameHints& main_frame_hints() noexcept { return hints_; }
+  MainFrameTracker& main_frame() noexcept { return main_frame_; }
 
  private:
   GtkWebviewWindow(GtkShellApp& app, WebviewWindowBuilder& description);
@@ -58,7 +58,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   PermissionHandler permission_;
   DownloadHandler download_;
   MenuEventHandler menu_event_;
-  MainFrameHints hints_;
+  MainFrameTracker main_frame_;
 };
 
 }  // namespace velmora::shell::gtk
