@@ -255,10 +255,16 @@ std::optional<ParsedHost> parse_host(std::string_view input, bool is_opaque) {
     return ParsedHost{text->empty() ? HostKind::empty : HostKind::opaque, std::move(*text)};
   }
   // Percent-decoding can produce invalid UTF-8; decoding it then gives
-  // U+FFFD, which domain to ASCII rejects.
-  std::string domain = percent_decode(input);
-  if (!is_valid_utf8(domain)) domain = repair_utf8(domain);
-  auto ascii = domain_to_ascii(domain, false);
+  // U+FFFD, which domain to ASCII rejects. Without a "%" the input is
+  // already valid UTF-8 and needs no copy.
+  std::optional<std::string> ascii;
+  if (input.find('%') == std::string_view::npos) {
+    ascii = domain_to_ascii(input, false);
+  } else {
+    std::string domain = percent_decode(input);
+    if (!is_valid_utf8(domain)) domain = repair_utf8(domain);
+    ascii = domain_to_ascii(domain, false);
+  }
   if (!ascii) return std::nullopt;
   if (ends_in_number(*ascii)) {
     const auto address = parse_ipv4(*ascii);

@@ -1,20 +1,24 @@
 #include "url/idna.hpp"
 
+#include <array>
+
 namespace velmora::url {
 
 namespace {
 
 // Forbidden domain code points that can appear in an ASCII domain: the C0
 // controls, space, # % / : < > ? @ [ \ ] ^ | and DEL.
+constexpr std::array<bool, 128> make_forbidden_table() noexcept {
+  std::array<bool, 128> t{};
+  for (unsigned c = 0; c < 0x20; ++c) t[c] = true;
+  for (char c : std::string_view(" #%/:<>?@[\\]^|\x7F")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+
+constexpr auto forbidden_table = make_forbidden_table();
+
 constexpr bool is_forbidden_domain_byte(unsigned char c) noexcept {
-  switch (c) {
-    case ' ': case '#': case '%': case '/': case ':': case '<': case '>':
-    case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-    case 0x7F:
-      return true;
-    default:
-      return c < 0x20;
-  }
+  return c < 0x80 && forbidden_table[c];
 }
 
 constexpr unsigned char to_lower(unsigned char c) noexcept {
@@ -34,13 +38,18 @@ bool is_ascii(std::string_view domain) noexcept {
 }  // namespace
 
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
-  std::optional<std::string> result;
   if (!be_strict && is_ascii(domain)) {
-    result.emplace(domain);
-    for (char& ch : *result) ch = static_cast<char>(to_lower(static_cast<unsigned char>(ch)));
-  } else {
-    result = uts46_to_ascii(domain, be_strict);
+    // One pass: lower-case and check for forbidden code points.
+    if (domain.empty()) return std::nullopt;
+    std::string result(domain.size(), '\0');
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+      const auto c = static_cast<unsigned char>(domain[i]);
+      if (is_forbidden_domain_byte(c)) return std::nullopt;
+      result[i] = static_cast<char>(to_lower(c));
+    }
+    return result;
   }
+  auto result = uts46_to_ascii(domain, be_strict);
   if (!result) return std::nullopt;
   if (!be_strict) {
     if (result->empty()) return std::nullopt;

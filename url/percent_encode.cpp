@@ -1,48 +1,12 @@
 #include "url/percent_encode.hpp"
 
-#include <array>
-
 namespace velmora::url {
 
 namespace {
 
-// One bit per set for each ASCII byte, built once at compile time.
-constexpr std::uint8_t bit(EncodeSet set) noexcept {
-  return static_cast<std::uint8_t>(1U << static_cast<unsigned>(set));
-}
-
-constexpr std::array<std::uint8_t, 128> make_table() noexcept {
-  std::array<std::uint8_t, 128> t{};
-  auto add = [&t](std::string_view extra, std::initializer_list<EncodeSet> into) {
-    for (char ch : extra) {
-      for (EncodeSet s : into) t[static_cast<unsigned char>(ch)] |= bit(s);
-    }
-  };
-  constexpr std::uint8_t all = 0x7F;
-  for (unsigned c = 0; c < 0x20; ++c) t[c] = all;
-  t[0x7F] = all;
-  using enum EncodeSet;
-  // The fragment set adds to the C0 control set; the query set too; each of
-  // the others is the query set plus the code points listed for it.
-  add(" \"<>`", {fragment});
-  add(" \"#<>", {query, special_query, path, userinfo, component});
-  add("'", {special_query});
-  add("?^`{}", {path, userinfo, component});
-  add("/:;=@[\\]^|", {userinfo, component});
-  add("$%&+,", {component});
-  return t;
-}
-
-constexpr auto table = make_table();
-
 constexpr char hex_upper[] = "0123456789ABCDEF";
 
 }  // namespace
-
-bool in_encode_set(unsigned char byte, EncodeSet set) noexcept {
-  if (byte >= 0x80) return true;
-  return (table[byte] & bit(set)) != 0;
-}
 
 void append_encoded(std::string& out, unsigned char byte, EncodeSet set) {
   if (in_encode_set(byte, set)) {

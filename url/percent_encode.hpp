@@ -4,7 +4,9 @@
 // same as encoding the code point: every set holds all bytes above 0x7E.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -20,8 +22,43 @@ enum class EncodeSet : std::uint8_t {
   component,
 };
 
+namespace detail {
+
+constexpr std::uint8_t set_bit(EncodeSet set) noexcept {
+  return static_cast<std::uint8_t>(1U << static_cast<unsigned>(set));
+}
+
+// One bit per set for each ASCII byte, built at compile time.
+constexpr std::array<std::uint8_t, 128> make_encode_table() noexcept {
+  std::array<std::uint8_t, 128> t{};
+  auto add = [&t](std::string_view extra, std::initializer_list<EncodeSet> into) {
+    for (char ch : extra) {
+      for (EncodeSet s : into) t[static_cast<unsigned char>(ch)] |= set_bit(s);
+    }
+  };
+  constexpr std::uint8_t all = 0x7F;
+  for (unsigned c = 0; c < 0x20; ++c) t[c] = all;
+  t[0x7F] = all;
+  using enum EncodeSet;
+  // The fragment set adds to the C0 control set; the query set too; each of
+  // the others is the query set plus the code points listed for it.
+  add(" \"<>`", {fragment});
+  add(" \"#<>", {query, special_query, path, userinfo, component});
+  add("'", {special_query});
+  add("?^`{}", {path, userinfo, component});
+  add("/:;=@[\\]^|", {userinfo, component});
+  add("$%&+,", {component});
+  return t;
+}
+
+inline constexpr auto encode_table = make_encode_table();
+
+}  // namespace detail
+
 // True when the byte must be written as %XX in the given set.
-[[nodiscard]] bool in_encode_set(unsigned char byte, EncodeSet set) noexcept;
+[[nodiscard]] constexpr bool in_encode_set(unsigned char byte, EncodeSet set) noexcept {
+  return byte >= 0x80 || (detail::encode_table[byte] & detail::set_bit(set)) != 0;
+}
 
 // Appends `byte` to `out`, as %XX (upper-case hex) when the set holds it.
 void append_encoded(std::string& out, unsigned char byte, EncodeSet set);

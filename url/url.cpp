@@ -6,9 +6,12 @@
 #include "url/url.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "url/host.hpp"
+#include "url/url_internal.hpp"
 #include "url/percent_encode.hpp"
 #include "url/utf8.hpp"
 
@@ -102,8 +105,29 @@ bool clean_input(std::string_view input, std::string& out) {
   while (begin < end && is_c0_or_space(static_cast<unsigned char>(input[begin]))) ++begin;
   while (end > begin && is_c0_or_space(static_cast<unsigned char>(input[end - 1]))) --end;
   const std::string_view trimmed = input.substr(begin, end - begin);
-  const bool has_tab_or_newline = trimmed.find_first_of("\t\n\r") != std::string_view::npos;
-  const bool valid = is_valid_utf8(trimmed);
+  // Eight bytes at a time: any byte above 0x7F, any byte below 0x0E (which
+  // covers tab, LF and CR); the exact search runs only after a hit.
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  std::uint64_t any_high = 0;
+  std::uint64_t any_low = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= trimmed.size(); k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, trimmed.data() + k, 8);
+    any_high |= w;
+    any_low |= (w - ones * 0x0E) & ~w;
+  }
+  bool low = (any_low & highs) != 0;
+  for (; k < trimmed.size(); ++k) {
+    const auto c = static_cast<unsigned char>(trimmed[k]);
+    any_high |= c;
+    low |= c < 0x0E;
+  }
+  const bool has_non_ascii = (any_high & highs) != 0;
+  const bool has_tab_or_newline =
+      (low || has_non_ascii) && trimmed.find_first_of("\t\n\r") != std::string_view::npos;
+  const bool valid = !has_non_ascii || is_valid_utf8(trimmed);
   if (trimmed.size() == input.size() && !has_tab_or_newline && valid) return false;
   std::string stripped;
   if (has_tab_or_newline) {
@@ -147,6 +171,24 @@ class Parser {
     url_.host_kind = base_->host_kind;
     url_.host = base_->host;
     url_.port = base_->port;
+  }
+  // Length of the run from the current position of bytes that `plain`
+  // accepts; lets the hot states copy whole runs instead of single bytes.
+  template <typename Plain>
+  [[nodiscard]] std::size_t plain_run(Plain plain) const noexcept {
+    std::size_t i = static_cast<std::size_t>(p_);
+    while (i < in_.size() && plain(static_cast<unsigned char>(in_[i]))) ++i;
+    return i - static_cast<std::size_t>(p_);
+  }
+  // Appends a run of plain bytes to `out` and leaves the pointer on its last
+  // byte; returns false (doing nothing) when the current byte is not plain.
+  template <typename Plain>
+  bool take_run(std::string& out, Plain plain) {
+    const std::size_t len = plain_run(plain);
+    if (len == 0) return false;
+    out.append(in_.substr(static_cast<std::size_t>(p_), len));
+    p_ += static_cast<std::ptrdiff_t>(len) - 1;
+    return true;
   }
   void shorten_path();
   void start_query() {
@@ -345,7 +387,10 @@ std::expected<Url, ParseError> Parser::run() {
           buffer_.clear();
           state_ = State::host;
         } else {
-          buffer_.push_back(static_cast<char>(c));
+          const bool sp = special();
+          take_run(buffer_, [sp](unsigned char b) {
+            return b != '@' && b != '/' && b != '?' && b != '#' && !(sp && b == '\\');
+          });
         }
         break;
 
@@ -361,10 +406,18 @@ std::expected<Url, ParseError> Parser::run() {
           if (!set_host(buffer_)) return std::unexpected(ParseError{"invalid host"});
           buffer_.clear();
           state_ = State::path_start;
-        } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
+        } else if (c == '[' || c == ']') {
+          inside_brackets = c == '[';
           buffer_.push_back(static_cast<char>(c));
+        } else {
+          const bool sp = special();
+          // A ":" inside brackets is part of the host.
+          if (!take_run(buffer_, [sp](unsigned char b) {
+                return b != ':' && b != '[' && b != ']' && b != '/' && b != '?' && b != '#' &&
+                       !(sp && b == '\\');
+              })) {
+            buffer_.push_back(static_cast<char>(c));
+          }
         }
         break;
 
@@ -500,7 +553,12 @@ std::expected<Url, ParseError> Parser::run() {
           if (c == '?') start_query();
           if (c == '#') start_fragment();
         } else {
-          append_encoded(buffer_, static_cast<unsigned char>(c), EncodeSet::path);
+          const bool sp = special();
+          if (!take_run(buffer_, [sp](unsigned char b) {
+                return !in_encode_set(b, EncodeSet::path) && b != '/' && !(sp && b == '\\');
+              })) {
+            append_encoded(buffer_, static_cast<unsigned char>(c), EncodeSet::path);
+          }
         }
         break;
 
@@ -527,13 +585,17 @@ std::expected<Url, ParseError> Parser::run() {
         if (c == '#') {
           start_fragment();
         } else if (c != eof) {
-          append_encoded(*url_.query, static_cast<unsigned char>(c),
-                         special() ? EncodeSet::special_query : EncodeSet::query);
+          const EncodeSet set = special() ? EncodeSet::special_query : EncodeSet::query;
+          if (!take_run(*url_.query, [set](unsigned char b) { return !in_encode_set(b, set); })) {
+            append_encoded(*url_.query, static_cast<unsigned char>(c), set);
+          }
         }
         break;
 
       case State::fragment:
-        if (c != eof) {
+        if (c != eof &&
+            !take_run(*url_.fragment,
+                      [](unsigned char b) { return !in_encode_set(b, EncodeSet::fragment); })) {
           append_encoded(*url_.fragment, static_cast<unsigned char>(c), EncodeSet::fragment);
         }
         break;
@@ -543,6 +605,137 @@ std::expected<Url, ParseError> Parser::run() {
   }
   if (url_.password && url_.password->empty()) url_.password.reset();
   return std::move(url_);
+}
+
+// The shortcut for the URLs the client sees all day: an http(s), ws(s) or
+// ftp URL with "//", a plain ASCII domain, maybe a port, and a path, query
+// and fragment that need no percent-encoding and hold no dot segments. For
+// those the state machine would only copy the text. Fills `url` (a fresh
+// record) only on success; anything else returns false untouched and goes
+// through the state machine. Tests compare both ways on
+// the conformance inputs.
+// Byte classes for the shortcut, one bit each.
+enum : std::uint8_t {
+  host_plain = 1,      // a-z 0-9 - .
+  host_upper = 2,      // A-Z
+  path_plain = 4,      // neither percent-encoded in paths nor ending a segment
+  query_plain = 8,     // not percent-encoded in special queries, not "#"
+  fragment_plain = 16  // not percent-encoded in fragments
+};
+
+constexpr std::array<std::uint8_t, 256> make_classes() noexcept {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned c = 0; c < 0x80; ++c) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.') t[c] |= host_plain;
+    if (b >= 'A' && b <= 'Z') t[c] |= host_upper;
+    if (!in_encode_set(b, EncodeSet::path) && b != '/' && b != '\\') t[c] |= path_plain;
+    if (!in_encode_set(b, EncodeSet::special_query)) t[c] |= query_plain;
+    if (!in_encode_set(b, EncodeSet::fragment)) t[c] |= fragment_plain;
+  }
+  return t;
+}
+
+constexpr auto classes = make_classes();
+
+bool parse_common(std::string_view s, Url& url) {
+  // Scheme.
+  std::size_t i = 0;
+  char scheme_buf[6];
+  while (i < s.size() && i < 6 && is_alpha(static_cast<unsigned char>(s[i]))) {
+    scheme_buf[i] = to_lower(static_cast<unsigned char>(s[i]));
+    ++i;
+  }
+  if (i == 0 || i >= s.size() || s[i] != ':') return false;
+  const std::string_view scheme(scheme_buf, i);
+  const long port_default = default_port(scheme);
+  if (port_default < 0) return false;  // not special, or "file"
+  ++i;
+  if (s.size() < i + 3 || s[i] != '/' || s[i + 1] != '/' || s[i + 2] == '/' || s[i + 2] == '\\') {
+    return false;
+  }
+  i += 2;
+
+  // Host: a-z 0-9 - . (upper case is lower-cased); not ending in a number.
+  const std::size_t host_begin = i;
+  std::uint8_t seen = 0;
+  while (i < s.size()) {
+    const std::uint8_t cls = classes[static_cast<unsigned char>(s[i])];
+    if ((cls & (host_plain | host_upper)) == 0) break;
+    seen |= cls;
+    ++i;
+  }
+  const bool upper = (seen & host_upper) != 0;
+  const std::string_view host = s.substr(host_begin, i - host_begin);
+  if (host.empty()) return false;
+  {
+    std::string_view last = host;
+    if (last.back() == '.') last.remove_suffix(1);
+    const std::size_t dot = last.rfind('.');
+    if (dot != std::string_view::npos) last.remove_prefix(dot + 1);
+    if (last.empty() || is_digit(static_cast<unsigned char>(last.front()))) return false;
+  }
+
+  // Port.
+  std::optional<std::uint16_t> port;
+  if (i < s.size() && s[i] == ':') {
+    ++i;
+    long value = 0;
+    const std::size_t digits_begin = i;
+    while (i < s.size() && is_digit(static_cast<unsigned char>(s[i]))) {
+      value = value * 10 + (s[i] - '0');
+      if (value > 65535) return false;
+      ++i;
+    }
+    if (i > digits_begin && value != port_default) port = static_cast<std::uint16_t>(value);
+  }
+  if (i < s.size() && s[i] != '/' && s[i] != '?' && s[i] != '#') return false;
+
+  // Path, segment by segment.
+  const std::size_t path_begin = i;
+  while (i < s.size() && s[i] != '?' && s[i] != '#') {
+    const std::size_t seg_begin = ++i;  // past the "/"
+    while (i < s.size() && (classes[static_cast<unsigned char>(s[i])] & path_plain) != 0) ++i;
+    if (i < s.size() && s[i] != '/' && s[i] != '?' && s[i] != '#') return false;
+    const std::string_view seg = s.substr(seg_begin, i - seg_begin);
+    if (!seg.empty() && seg.size() <= 6 && (seg[0] == '.' || seg[0] == '%') &&
+        (is_single_dot(seg) || is_double_dot(seg))) {
+      return false;
+    }
+  }
+  const std::string_view path = s.substr(path_begin, i - path_begin);
+
+  // Query and fragment.
+  std::optional<std::string_view> query;
+  std::optional<std::string_view> fragment;
+  if (i < s.size() && s[i] == '?') {
+    const std::size_t q = ++i;
+    while (i < s.size() && (classes[static_cast<unsigned char>(s[i])] & query_plain) != 0) ++i;
+    if (i < s.size() && s[i] != '#') return false;
+    query = s.substr(q, i - q);
+  }
+  if (i < s.size() && s[i] == '#') {
+    const std::size_t f = ++i;
+    while (i < s.size() && (classes[static_cast<unsigned char>(s[i])] & fragment_plain) != 0) ++i;
+    if (i < s.size()) return false;
+    fragment = s.substr(f);
+  }
+
+  url.scheme.assign(scheme);
+  url.host_kind = HostKind::domain;
+  url.host.assign(host);
+  if (upper) {
+    for (char& ch : url.host) ch = to_lower(static_cast<unsigned char>(ch));
+  }
+  url.port = port;
+  if (path.empty()) {
+    url.path.assign("/");
+  } else {
+    url.path.assign(path);
+  }
+  if (query) url.query.emplace(*query);
+  if (fragment) url.fragment.emplace(*fragment);
+  return true;
 }
 
 }  // namespace
@@ -589,6 +782,15 @@ std::string Url::href() const {
 }
 
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
+  std::string cleaned;
+  const std::string_view text = clean_input(input, cleaned) ? std::string_view(cleaned) : input;
+  // One result object for both ways, so the common one builds it in place.
+  std::expected<Url, ParseError> result{std::in_place};
+  if (!parse_common(text, *result)) result = Parser(text, base).run();
+  return result;
+}
+
+std::expected<Url, ParseError> parse_by_state_machine(std::string_view input, const Url* base) {
   std::string cleaned;
   if (clean_input(input, cleaned)) return Parser(cleaned, base).run();
   return Parser(input, base).run();

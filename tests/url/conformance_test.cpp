@@ -10,6 +10,7 @@
 
 #include "url/js_api.hpp"
 #include "url/url.hpp"
+#include "url/url_internal.hpp"
 #include "wpt_data.hpp"
 
 namespace {
@@ -128,6 +129,51 @@ TEST(UrlConformance, HrefParsesBackToItself) {
     ASSERT_TRUE(again.has_value()) << url->href();
     EXPECT_EQ(again->href(), url->href());
     EXPECT_EQ(*again, *url) << url->href();
+  }
+}
+
+// The parser's shortcut for common URLs gives the same record as the state
+// machine, on every input of the data and on variations of common URLs.
+TEST(UrlConformance, ShortcutAgreesWithStateMachine) {
+  auto same = [](const std::string& input, const url::Url* base) {
+    const auto fast = url::parse(input, base);
+    const auto full = url::parse_by_state_machine(input, base);
+    ASSERT_EQ(fast.has_value(), full.has_value()) << input;
+    if (fast) {
+      EXPECT_EQ(*fast, *full) << input << " -> " << fast->href() << " / " << full->href();
+    }
+  };
+  for (const json& entry : velmora::test::load_wpt_json("urltestdata.json")) {
+    if (entry.is_string()) continue;
+    std::optional<url::Url> base;
+    if (entry.at("base").is_string()) {
+      auto parsed = url::parse_by_state_machine(entry.at("base").get<std::string>());
+      if (parsed) base = std::move(*parsed);
+    }
+    same(entry.at("input").get<std::string>(), base ? &*base : nullptr);
+  }
+  for (const char* file : {"toascii.json", "IdnaTestV2.json"}) {
+    for (const json& entry : velmora::test::load_wpt_json(file)) {
+      if (!entry.is_string()) same("https://" + entry.at("input").get<std::string>() + "/x", nullptr);
+    }
+  }
+  const auto base = url::parse_by_state_machine("https://app.velmora.ru/a/b?c#d");
+  ASSERT_TRUE(base.has_value());
+  for (const char* scheme : {"http", "HTTPS", "ws", "wss", "ftp", "file", "foo", "httpsx"}) {
+    for (const char* host : {"app.velmora.ru", "App.Velmora.RU", "a..b", "a.", ".", "1.2.3.4",
+                             "0x7f.1", "a.0x", "a.1b", "b1", "x-", "", "ex%41mple", "u@h", "[::1]"}) {
+      for (const char* port : {"", ":", ":443", ":0443", ":80", ":65535", ":65536", ":1x"}) {
+        for (const char* rest : {"", "/", "/p/q", "/./x", "/../x", "/a/%2e/b", "/a/%2E%2e",
+                                 "/a/.x", "/a\\b", "//x", "/a b", "/\xC3\xA9", "?", "?q=1&r='s'",
+                                 "?q r", "#", "#f g", "#f`", "/p?q#f", "?a#b#c"}) {
+          same(std::string(scheme) + "://" + host + port + rest, nullptr);
+          same(std::string(scheme) + "://" + host + port + rest, &*base);
+        }
+      }
+    }
+    same(std::string(scheme) + ":///app.velmora.ru/", nullptr);
+    same(std::string(scheme) + ":/\\app.velmora.ru/", nullptr);
+    same(std::string(scheme) + ":app.velmora.ru/", &*base);
   }
 }
 
