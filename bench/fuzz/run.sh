@@ -4,8 +4,9 @@
 #   bash bench/fuzz/run.sh [SECONDS] [libFuzzer flags...]     (default 600 s)
 #
 # Builds url_fuzz with the fuzz preset, seeds a corpus from the URL conformance
-# data (every input, and every input with its base after a 0xFF byte), replays
-# the saved regression inputs, then fuzzes at low priority. The corpus grows in
+# data (every input, and every input with its base after a 0xFF byte; every
+# host of the host tests inside an https URL), replays the saved regression
+# inputs, then fuzzes at low priority. The corpus grows in
 # build/fuzz/corpus-url and is reused by the next run; findings land in
 # build/fuzz/findings-url/. The conformance data is read from
 # ../shared/testdata beside the repository, or from $VELMORA_TESTDATA_DIR.
@@ -51,6 +52,13 @@ for case in json.load(open(sys.argv[1], encoding="utf-8")):
     seeds.add(utf8(case["input"]))
     if case.get("base") is not None:
         seeds.add(utf8(case["input"]) + b"\xff" + utf8(case["base"]))
+# The host tests: each host inside an https URL, where the parser runs domain
+# to ASCII on it.
+hosts = pathlib.Path(sys.argv[1]).with_name("toascii.json")
+if hosts.exists():
+    for case in json.load(open(hosts, encoding="utf-8")):
+        if isinstance(case, dict) and "input" in case:
+            seeds.add(b"https://" + utf8(case["input"]) + b"/")
 for seed in seeds:
     (out / hashlib.sha1(seed).hexdigest()).write_bytes(seed)
 print(f"run.sh: {len(seeds)} seed inputs")
