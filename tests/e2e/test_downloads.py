@@ -1,0 +1,78 @@
+"""Downloads from the application origin are saved, with their content, in the
+user's download folder; foreign, blob: and data: downloads leave no file."""
+
+import os
+import time
+import urllib.parse
+
+import client as clientlib
+from e2e import APP, EVIL, SETTLE, E2E, app_url, main
+
+BLOB = ("const a = document.createElement('a');"
+        "a.href = URL.createObjectURL(new Blob(['made in the page'], {type: 'text/plain'}));"
+        "a.download = 'blob.txt'; document.body.appendChild(a); a.click();")
+DATA = ("const a = document.createElement('a'); a.href = 'data:text/plain,data%20url';"
+        "a.download = 'data.txt'; document.body.appendChild(a); a.click();")
+
+# (case, page query, how: click | load, the file that must appear with its content, or None)
+CASES = [
+    ("attachment-same-origin", {"link": app_url("/attach", name="attached.txt", body="same-origin attachment")},
+     "click", ("attached.txt", "same-origin attachment")),
+    ("a-download-same-origin", {"link": app_url("/file", body="download attribute"), "download": "linked.txt"},
+     "click", ("linked.txt", "download attribute")),
+    ("attachment-by-script-same-origin",
+     {"run": f"setTimeout(() => location.href = '{app_url('/attach', name='scripted.txt', body='by script')}', 300)"},
+     "load", ("scripted.txt", "by script")),
+    ("attachment-foreign-frame",
+     {"frame": f"https://{EVIL}/page?" + urllib.parse.urlencode(
+         {"run": f"setTimeout(() => location.href = 'https://{EVIL}/attach?name=foreign.txt&body=foreign', 300)"})},
+     "load", None),
+    ("a-download-foreign", {"link": f"https://{EVIL}/attach?name=foreign-link.txt&body=foreign",
+                            "download": "foreign-link.txt"}, "click", None),
+    ("blob-url", {"button": BLOB}, "click", None),
+    ("data-url", {"button": DATA}, "click", None),
+]
+
+
+class Downloads(E2E):
+    def folder(self) -> str:
+        return os.path.join(self.home(), "Downloads")
+
+    def files(self) -> dict[str, str]:
+        out = {}
+        for name in sorted(os.listdir(self.folder())):
+            with open(os.path.join(self.folder(), name), encoding="utf-8", errors="replace") as f:
+                out[name] = f.read()
+        return out
+
+    def test_download_table(self):
+        for name, query, how, expected in CASES:
+            with self.case(name):
+                start = app_url("/page", case=name, **query)
+                mark = self.log.mark()
+                page = self.goto(start)
+                c, wid = self.app()
+                before = self.files()
+                if how == "click":
+                    c.focus(wid)
+                    c.click_center(wid)
+                if expected:
+                    fname, content = expected
+                    path = os.path.join(self.folder(), fname)
+                    got = clientlib.wait_until(lambda: os.path.isfile(path) and open(path).read() == content,
+                                               15, 0.1)
+                    self.assertTrue(got, f"{fname} saved with its content; folder has {self.files()}")
+                    time.sleep(0.5)  # no temporary files left beside it
+                    new = set(self.files()) - set(before)
+                    self.assertEqual(new, {fname})
+                else:
+                    if "frame" in query:  # the frame's download really was asked for
+                        self.assertIsNotNone(self.log.wait_for(lambda e: e["route"] == "/attach", mark, 10))
+                    time.sleep(2 * SETTLE)
+                    self.assertEqual(self.files(), before, "no file was saved")
+                self.assertEqual(len(c.windows()), 1, "no download panel or window")
+                self.assertTrue(self.alive(page["load"], start), "the page stays")
+
+
+if __name__ == "__main__":
+    main()
