@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmora::shell::gtk {
 
@@ -37,6 +38,11 @@ class MainFrameTracker {
   // frames yet.
   void main_frame_started() noexcept { provisional_ = true; }
   void main_frame_settled() noexcept { provisional_ = false; }
+  // A main-frame load of a let-through URL, which the page guard stops
+  // before its request is sent; the engine then commits an empty document
+  // in its place, which the shell takes back.
+  void stopped_load_started() noexcept { stopped_load_ = true; }
+  [[nodiscard]] bool take_stopped_load() noexcept { return std::exchange(stopped_load_, false); }
   [[nodiscard]] bool main_frame_provisional() const noexcept { return provisional_; }
 
   // A refused target that was let through because it could be a frame's;
@@ -50,6 +56,7 @@ class MainFrameTracker {
   std::deque<std::string> announced_;
   std::deque<std::string> let_through_;
   bool provisional_ = false;
+  bool stopped_load_ = false;
 };
 
 }  // namespace velmora::shell::gtk

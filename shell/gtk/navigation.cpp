@@ -13,6 +13,7 @@ namespace {
 
 // The page guard's message name (page_guard/page_guard.cpp).
 constexpr std::string_view kAnnouncement = "velmora.top-navigation";
+constexpr const char* kLetThrough = "velmora.let-through";
 
 // The decision for one navigation the engine asks about.
 //
@@ -62,6 +63,12 @@ gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecis
     webkit_policy_decision_ignore(policy_decision);
     return TRUE;
   }
+  // The page guard hears of it first, so that it can stop the request if it
+  // is the main frame's; the message reaches the web process before the
+  // decision does.
+  webkit_web_view_send_message_to_page(window.view(),
+                                       webkit_user_message_new(kLetThrough, g_variant_new_string(href.c_str())),
+                                       nullptr, nullptr, nullptr);
   main_frame.let_through(std::move(href));
   webkit_policy_decision_use(policy_decision);
   return TRUE;
@@ -110,12 +117,29 @@ gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message, gp
   return TRUE;
 }
 
-void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) noexcept {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
   MainFrameTracker& main_frame = static_cast<GtkWebviewWindow*>(self)->main_frame();
-  if (event == WEBKIT_LOAD_STARTED) {
-    main_frame.main_frame_started();
-  } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
-    main_frame.main_frame_settled();
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: {
+      main_frame.main_frame_started();
+      const gchar* uri = webkit_web_view_get_uri(view);
+      auto target = url::parse(uri != nullptr ? uri : "");
+      const bool stopped = guarded<bool>(false, [&] { return target && main_frame.was_let_through(target->href()); });
+      if (stopped) main_frame.stopped_load_started();
+      break;
+    }
+    case WEBKIT_LOAD_COMMITTED:
+      main_frame.main_frame_settled();
+      // The empty document that took the place of a stopped load: going back
+      // brings the page that was there, from the back/forward cache when the
+      // engine kept it there.
+      if (main_frame.take_stopped_load() && webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      main_frame.main_frame_settled();
+      break;
+    default:
+      break;
   }
 }
 
@@ -123,7 +147,9 @@ void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer se
 // would then show its error page in place of the page that was there.
 gboolean on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* /*failing_uri*/, GError* error,
                         gpointer self) noexcept {
-  static_cast<GtkWebviewWindow*>(self)->main_frame().main_frame_settled();
+  MainFrameTracker& main_frame = static_cast<GtkWebviewWindow*>(self)->main_frame();
+  main_frame.main_frame_settled();
+  (void)main_frame.take_stopped_load();
   if (error == nullptr) return FALSE;
   if (error->domain == WEBKIT_POLICY_ERROR) return TRUE;
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return TRUE;

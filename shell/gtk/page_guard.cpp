@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kModule = "libvelmora-page-guard.so";
 constexpr std::string_view kNavigationApi = "NavigationAPI";
+constexpr std::string_view kProcessSwap = "ProcessSwapOnCrossSiteNavigation";
 
 std::filesystem::path executable_folder() {
   std::error_code error;
@@ -30,14 +31,13 @@ void load_page_guard(WebKitWebContext* context) {
   }
 }
 
-void enable_navigation_api(WebKitSettings* settings) {
+void prepare_settings_for_page_guard(WebKitSettings* settings) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (kNavigationApi == webkit_feature_get_identifier(feature)) {
-      webkit_settings_set_feature_enabled(settings, feature, TRUE);
-      break;
-    }
+    const std::string_view id = webkit_feature_get_identifier(feature);
+    if (id == kNavigationApi) webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    if (id == kProcessSwap) webkit_settings_set_feature_enabled(settings, feature, FALSE);
   }
   webkit_feature_list_unref(features);
 }

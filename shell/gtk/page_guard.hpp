@@ -13,8 +13,11 @@ namespace velmora::shell::gtk {
 // announcements (see navigation.cpp).
 void load_page_guard(WebKitWebContext* context);
 
-// The page guard listens to the Navigation API's `navigate` event, which
-// WebKitGTK 2.50 ships switched off.
-void enable_navigation_api(WebKitSettings* settings);
+// The engine settings the page guard relies on: the Navigation API, whose
+// `navigate` event it listens to (WebKitGTK 2.50 ships it switched off), and
+// one web process for the page across sites, so that the process loading a
+// let-through URL is the one the guard was told about. The page only ever
+// shows the application's own site, so a process per site would buy nothing.
+void prepare_settings_for_page_guard(WebKitSettings* settings);
 
 }  // namespace velmora::shell::gtk

@@ -273,6 +273,8 @@ void finish() {
   check(asked_navigation(foreign + "/landing"), "its redirect hop reached the policy");
   check(count_requests(std::string(kForeignHost) + " /landing") == 0, "the refused redirect hop sent no request");
   check(asked_navigation(foreign + "/form-target"), "a form posting to another origin reached the policy");
+  check(count_requests(std::string(kForeignHost) + " /unannounced") == 0,
+        "a refused navigation the page did not start sent no request");
   check(count_requests(std::string(kForeignHost) + " /form-target") == 0, "the refused form sent no request");
   const char* shown = webkit_web_view_get_uri(scenario.window->view());
   check(shown != nullptr && std::string(shown) == app + "/start", "the page stayed on the start URL");
@@ -401,6 +403,11 @@ void build_scenario() {
        [] { return blob_asked(); }},
       {"a failing download ends", [] { run_script("location.href = '/broken'"); },
        [app] { return finished_download(app + "/broken") != nullptr; }},
+      // A load the page did not start (as a dropped link would be) is
+      // announced by nobody.
+      {"a navigation the page did not start is refused",
+       [foreign] { webkit_web_view_load_uri(scenario.window->view(), (foreign + "/unannounced").c_str()); },
+       [foreign] { return asked_navigation(foreign + "/unannounced") && page_alive_since_act(); }},
   };
 }
 

@@ -5,14 +5,28 @@
 // Navigation API `navigate` event, before the engine asks for the decision.
 // This module listens to that event from a script world of its own (pages
 // cannot see or reach it) and passes each announced URL to the UI process,
-// where the navigation policy is asked as before. It decides nothing itself
-// and offers pages nothing to call.
+// where the navigation policy is asked as before.
+//
+// Navigations that the policy refused but the UI process let through because
+// they may belong to a frame are named back to this module; should such a
+// request turn out to be the main frame's, it is stopped here before it is
+// sent. The module decides nothing itself and offers pages nothing to call.
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
 
 namespace {
 
 constexpr const char* kAnnouncement = "velmora.top-navigation";
+constexpr const char* kLetThrough = "velmora.let-through";
+constexpr const char* kLetThroughKey = "velmora-let-through";
+constexpr std::size_t kKept = 32;
+
+using UrlList = std::deque<std::string>;
 
 // The listener, written for the program's own script world. It only reads the
 // event; cancelling stays with the navigation policy in the UI process.
@@ -60,10 +74,50 @@ void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page,
   g_object_unref(context);
 }
 
+UrlList& let_through_of(WebKitWebPage* page) {
+  auto* list = static_cast<UrlList*>(g_object_get_data(G_OBJECT(page), kLetThroughKey));
+  if (list == nullptr) {
+    list = new UrlList();
+    g_object_set_data_full(G_OBJECT(page), kLetThroughKey, list, [](gpointer data) { delete static_cast<UrlList*>(data); });
+  }
+  return *list;
+}
+
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer /*unused*/) {
+  if (std::strcmp(webkit_user_message_get_name(message), kLetThrough) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    UrlList& list = let_through_of(page);
+    if (list.size() == kKept) list.pop_front();
+    list.emplace_back(g_variant_get_string(parameters, nullptr));
+  }
+  return TRUE;
+}
+
+// The main frame's request is the one for the URL the page is loading; a
+// redirect hop belongs to it when the response that redirected does.
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected_response,
+                         gpointer /*unused*/) {
+  const gchar* target = webkit_uri_request_get_uri(request);
+  const gchar* page_uri = webkit_web_page_get_uri(page);
+  if (target == nullptr || page_uri == nullptr) return FALSE;
+  const gchar* from = redirected_response != nullptr ? webkit_uri_response_get_uri(redirected_response) : target;
+  if (from == nullptr || std::strcmp(from, page_uri) != 0) return FALSE;
+  const UrlList& list = let_through_of(page);
+  const bool refused = std::find(list.begin(), list.end(), target) != list.end();
+  return refused ? TRUE : FALSE;  // TRUE: the request is not sent
+}
+
+void on_page_created(WebKitWebExtension* /*extension*/, WebKitWebPage* page, gpointer /*unused*/) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   the_extension = extension;
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   guard_world = webkit_script_world_new_with_name("velmora-page-guard");
   // The default world's window is cleared first for every new document; the
   // guard's world is set up from there.
