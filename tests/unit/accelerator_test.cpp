@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
 
 #include "shell/menu.hpp"
@@ -12,6 +13,8 @@ struct Parsed {
   std::uint8_t modifiers;
   std::string_view key;
 };
+
+void PrintTo(const Parsed& row, std::ostream* out) { *out << '"' << row.text << '"'; }
 
 class AcceleratorParses : public ::testing::TestWithParam<Parsed> {};
 

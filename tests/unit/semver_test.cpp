@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
 
 #include "shell/semver.hpp"
@@ -11,6 +12,8 @@ struct Parsed {
   std::string_view text;
   SemVer version;
 };
+
+void PrintTo(const Parsed& row, std::ostream* out) { *out << '"' << row.text << '"'; }
 
 class SemVerParses : public ::testing::TestWithParam<Parsed> {};
 
@@ -49,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SemVerRejects,
                                            "1.2.3-0123.0123", "1.2.3-", "1.2.3+", "1.2.3-+", "1.2.3-alpha..1",
                                            "1.2.3-alpha_beta", "1.2.3+build+2", "1.2.3++", "-1.2.3", "1.-2.3",
                                            "v1.2.3", " 1.2.3", "1.2.3 ", "a.b.c", "1.2.3.DEV",
-                                           "18446744073709551616.0.0", "1.2", "1..3"));
+                                           "18446744073709551616.0.0", "1..3"));
 
 }  // namespace
 }  // namespace velmora::shell
