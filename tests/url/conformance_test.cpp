@@ -1,7 +1,8 @@
 // The URL parser against the URL test data of web-platform-tests, applied the
 // way its JavaScript tests apply it: urltestdata.json through `new URL(input,
 // base)` and every URL API attribute; toascii.json and IdnaTestV2.json
-// through the host of "https://" + input + "/x".
+// through the host of "https://" + input + "/x". Also the JavaScript-only
+// entry and the IDNA cases removed upstream.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -118,6 +119,11 @@ void run_file(const std::string& file, Check check, bool skip_empty_input = fals
 
 TEST(UrlConformance, UrlTestData) { run_file("urltestdata.json", check_url_entry); }
 
+// Lone surrogates reach the parser as U+FFFD, as they do through the URL API.
+TEST(UrlConformance, UrlTestDataJavaScriptOnly) {
+  run_file("urltestdata-javascript-only.json", check_url_entry);
+}
+
 // The Standard's serialisation is a fixed point of parsing: the href of every
 // URL the data parses reads back as the same href.
 TEST(UrlConformance, HrefParsesBackToItself) {
@@ -178,6 +184,9 @@ TEST(UrlConformance, ShortcutAgreesWithStateMachine) {
 }
 
 TEST(UrlConformance, ToAscii) { run_file("toascii.json", check_host_entry); }
+
+// Cases that left IdnaTestV2 upstream, kept as regressions.
+TEST(UrlConformance, IdnaTestV2Removed) { run_file("IdnaTestV2-removed.json", check_host_entry); }
 
 // An empty input cannot be told apart from a missing host in a URL.
 TEST(UrlConformance, IdnaTestV2) {
