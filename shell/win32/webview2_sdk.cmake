@@ -5,7 +5,7 @@ set(VELMORA_WEBVIEW2_VERSION 1.0.4314.35 CACHE STRING "Version of the Microsoft.
 
 set(_sdk_root ${CMAKE_BINARY_DIR}/webview2-sdk)
 set(_package ${_sdk_root}/packages/microsoft.web.webview2/${VELMORA_WEBVIEW2_VERSION})
-set(VELMORA_WEBVIEW2_DIR ${_package}/build/native)
+set(VELMORA_WEBVIEW2_DIR ${_package}/build/native CACHE INTERNAL "The restored SDK: include/ and x64/")
 
 if(NOT EXISTS ${VELMORA_WEBVIEW2_DIR}/include/WebView2.h OR NOT EXISTS ${VELMORA_WEBVIEW2_DIR}/x64/WebView2Loader.dll)
   find_program(VELMORA_DOTNET dotnet)

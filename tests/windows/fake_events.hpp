@@ -32,6 +32,15 @@ ComPtr<T> make_fake() {
 #define VELMORA_NOT_USED(name, ...) \
   HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
 
+class FakeDeferral final : public ComObject<ICoreWebView2Deferral, IID_ICoreWebView2Deferral> {
+ public:
+  int completed = 0;
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    ++completed;
+    return S_OK;
+  }
+};
+
 class FakeNavigationStarting final
     : public ComObject<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs> {
  public:
@@ -79,6 +88,14 @@ class FakeNewWindowRequested final
   ComPtr<FakeWindowFeatures> features = make_fake<FakeWindowFeatures>();
   std::optional<BOOL> handled;
   bool new_window_set = false;
+  ComPtr<FakeDeferral> deferral;  // handed out when set
+
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
+    if (!deferral) return E_NOTIMPL;
+    deferral->AddRef();
+    *out = deferral.get();
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
   HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override {
@@ -97,7 +114,6 @@ class FakeNewWindowRequested final
   VELMORA_NOT_USED(get_NewWindow, ICoreWebView2**)
   VELMORA_NOT_USED(get_Handled, BOOL*)
   VELMORA_NOT_USED(get_IsUserInitiated, BOOL*)
-  VELMORA_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
 };
 
 class FakePermissionRequested final

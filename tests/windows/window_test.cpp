@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine_stubs.hpp"
+#include "fake_events.hpp"
 #include "shell/win32/application.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/icon.hpp"
@@ -14,6 +17,8 @@
 
 namespace velmora::shell::win32 {
 namespace {
+
+using namespace testing;
 
 // What the window was like when the web view was asked for.
 struct Seen {
@@ -25,10 +30,92 @@ struct Seen {
   std::wstring first_item;
 };
 
+// The web view's settings, as the backend leaves them.
+class FakeSettings final : public StubICoreWebView2Settings3 {
+ public:
+  std::optional<BOOL> devtools, web_messages, host_objects, browser_keys;
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { devtools = v; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override { web_messages = v; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override { host_objects = v; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override { browser_keys = v; return S_OK; }
+};
+
+// The web view: its settings, the handlers the backend adds, what it loads.
+class FakeWebView final : public StubICoreWebView2 {
+ public:
+  ComPtr<FakeSettings> settings = make_fake<FakeSettings>();
+  ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation;
+  ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
+  ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission;
+  std::vector<std::wstring> navigated;
+  std::wstring source = L"https://app.velmora.ru/";
+  int reloads = 0;
+  ICoreWebView2* webview_ptr() { return this; }
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
+    settings->AddRef();
+    *out = settings.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                   EventRegistrationToken*) override {
+    navigation = ComPtr<ICoreWebView2NavigationStartingEventHandler>::share(h);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
+                                                   EventRegistrationToken*) override {
+    new_window = ComPtr<ICoreWebView2NewWindowRequestedEventHandler>::share(h);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h,
+                                                    EventRegistrationToken*) override {
+    permission = ComPtr<ICoreWebView2PermissionRequestedEventHandler>::share(h);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    navigated.emplace_back(uri);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return co_string(source, out); }
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    ++reloads;
+    return S_OK;
+  }
+};
+
+class FakeController final : public StubICoreWebView2Controller4 {
+ public:
+  ComPtr<FakeWebView> webview = make_fake<FakeWebView>();
+  ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
+  std::optional<BOOL> external_drop;
+  RECT bounds{};
+  int closed = 0;
+
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+    webview->AddRef();
+    *out = webview.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
+                                                      EventRegistrationToken*) override {
+    keys = ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>::share(h);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL v) override { external_drop = v; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override { bounds = r; return S_OK; }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    ++closed;
+    return S_OK;
+  }
+};
+
 class FakeEnvironment final : public ComObject<ICoreWebView2Environment, IID_ICoreWebView2Environment> {
  public:
   Seen seen;
   HRESULT result = E_FAIL;
+  ComPtr<FakeController> controller;  // handed to the backend when result succeeds
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -62,7 +149,7 @@ class FakeEnvironment final : public ComObject<ICoreWebView2Environment, IID_ICo
   static void CALLBACK complete(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     auto handler = std::move(current_->pending_);
-    handler->Invoke(current_->result, nullptr);
+    handler->Invoke(current_->result, SUCCEEDED(current_->result) ? current_->controller.get() : nullptr);
   }
   static inline FakeEnvironment* current_ = nullptr;
   ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> pending_;
@@ -73,19 +160,121 @@ class Window : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(MainWindow::register_class(GetModuleHandleW(nullptr))); }
 };
 
-TEST_F(Window, FailedWebViewLeavesNoWindow) {
-  Application app{AppContext{}};
+// The main window's description as the setup hook makes it; `log` hears of
+// menu events and navigation questions.
+WebviewWindowBuilder main_window(Application& app, std::vector<std::string>& log) {
   auto start = url::parse("https://app.velmora.ru/");
-  ASSERT_TRUE(start);
   auto reload = parse_accelerator("F5");
-  ASSERT_TRUE(reload);
   MenuBar bar{"bar", {Submenu{"sub", "Velmora", true, {MenuItem{"reload", "Перезагрузить", true, *reload}}}}};
   WebviewWindowBuilder description(app, "main", ExternalUrl{*start});
-  description.title("Velmora").devtools(false).inner_size(1200.0, 800.0).disable_drag_drop_handler().menu(bar);
+  description.title("Velmora")
+      .devtools(false)
+      .on_navigation([&log](const url::Url& target) {
+        log.push_back("navigation " + target.href());
+        return target.host == "app.velmora.ru";
+      })
+      .on_new_window([&log](url::Url target, WindowFeatures) {
+        log.push_back("new window " + target.href());
+        return NewWindowAnswer::deny();
+      })
+      .inner_size(1200.0, 800.0)
+      .disable_drag_drop_handler()
+      .menu(bar)
+      .on_menu_event([&log](shell::Window& window, const MenuEvent& event) {
+        log.push_back("menu " + std::string(window.label()) + " " + event.id);
+      });
+  return description;
+}
 
+void run_pending_messages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
+  Application app{AppContext{}};
+  std::vector<std::string> log;
+  auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+  environment->result = S_OK;
+  environment->controller = make_fake<FakeController>();
+  auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt);
+  ASSERT_TRUE(made.has_value()) << made.error().description;
+  MainWindow& window = **made;
+  FakeController& controller = *environment->controller;
+  FakeWebView& webview = *controller.webview;
+
+  EXPECT_TRUE(IsWindowVisible(window.hwnd()));
+  EXPECT_FALSE(environment->seen.visible);
+  EXPECT_EQ(webview.navigated, std::vector<std::wstring>{L"https://app.velmora.ru/"});
+  EXPECT_EQ(controller.bounds.right - controller.bounds.left, 1200);
+  EXPECT_EQ(controller.bounds.bottom - controller.bounds.top, 800);
+  // Developer tools off, no script bridge, the engine's own keys off, drops
+  // reach the page.
+  EXPECT_EQ(webview.settings->devtools, FALSE);
+  EXPECT_EQ(webview.settings->web_messages, FALSE);
+  EXPECT_EQ(webview.settings->host_objects, FALSE);
+  EXPECT_EQ(webview.settings->browser_keys, FALSE);
+  EXPECT_EQ(controller.external_drop, TRUE);
+  ASSERT_TRUE(webview.navigation && webview.new_window && webview.permission && controller.keys);
+
+  // A navigation elsewhere is cancelled within the engine's event.
+  auto navigation = make_fake<FakeNavigationStarting>();
+  navigation->uri = L"https://elsewhere.example/";
+  EXPECT_EQ(webview.navigation->Invoke(webview.webview_ptr(), navigation.get()), S_OK);
+  EXPECT_EQ(navigation->cancel, TRUE);
+
+  // A new window is answered from the window's queue, the request held open
+  // until then.
+  auto request = make_fake<FakeNewWindowRequested>();
+  request->uri = L"";
+  request->deferral = make_fake<FakeDeferral>();
+  EXPECT_EQ(webview.new_window->Invoke(webview.webview_ptr(), request.get()), S_OK);
+  EXPECT_FALSE(request->handled.has_value());
+  EXPECT_EQ(request->deferral->completed, 0);
+  run_pending_messages();
+  EXPECT_EQ(request->handled, TRUE);
+  EXPECT_EQ(request->deferral->completed, 1);
+
+  // F5 while the web view has the focus reaches the menu command.
+  auto key = make_fake<FakeAcceleratorKey>();
+  key->key = VK_F5;
+  EXPECT_EQ(controller.keys->Invoke(&controller, key.get()), S_OK);
+  EXPECT_EQ(key->handled, TRUE);
+  run_pending_messages();
+  EXPECT_EQ(log, (std::vector<std::string>{"navigation https://elsewhere.example/", "new window about:blank",
+                                           "menu main reload"}));
+
+  // What the reload command uses.
+  webview.source = L"https://app.velmora.ru/inbox?x=1";
+  auto current = window.url();
+  ASSERT_TRUE(current) << current.error().description;
+  EXPECT_EQ(current->href(), "https://app.velmora.ru/inbox?x=1");
+  EXPECT_TRUE(window.reload());
+  EXPECT_EQ(webview.reloads, 1);
+
+  // Closing the only window ends the event loop.
+  const HWND hwnd = window.hwnd();
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_GE(controller.closed, 1);
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST_F(Window, FailedWebViewLeavesNoWindow) {
+  Application app{AppContext{}};
+  std::vector<std::string> log;
   auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
   auto icon = load_default_window_icon();
-  auto made = MainWindow::create(app, std::move(description), *environment, icon);
+  auto made = MainWindow::create(app, main_window(app, log), *environment, icon);
 
   ASSERT_FALSE(made.has_value());
   EXPECT_NE(made.error().description.find("could not create the web view (0x80004005"), std::string::npos)
