@@ -128,8 +128,8 @@ class Client:
         return windows_of(self.pid, self.display)
 
     def wait_window(self, timeout: float = DEFAULT_TIMEOUT) -> int:
-        wins = wait_until(lambda: self.proc.poll() is None and self.windows(), timeout, 0.1)
-        if not wins:
+        wins = wait_until(lambda: self.windows() or self.proc.poll() is not None, timeout, 0.1)
+        if not isinstance(wins, list) or not wins:
             raise AssertionError(f"no window within {timeout}s (exit status {self.proc.poll()}); "
                                  f"stderr: {self.stderr()[-500:]!r}")
         return wins[0]

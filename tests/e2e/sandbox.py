@@ -224,16 +224,16 @@ def _main() -> int:
         home = sb.fresh_home("home")
         proc = subprocess.Popen(cmd, env=sb.env(home))
         if a.screenshot:
-            mark = 0
+            import client
             seen = sb.server.log.wait_for(
-                lambda e: e.get("report", {}).get("kind") == "loaded" and e["host"] == standin.APP_HOST,
-                mark, a.wait)
-            time.sleep(0.5)  # let the first paint of the loaded page reach the screen
-            sb.screenshot(a.screenshot)
+                lambda e: e.get("report", {}).get("kind") == "painted" and e["host"] == standin.APP_HOST,
+                0, a.wait)
+            time.sleep(1.0)  # the engine's drawing reaches the X server a little after the page's frame
+            wins = client.windows_of(proc.pid, sb.display)
+            sb.screenshot(a.screenshot, client.frame(wins[0], sb.display) if wins else None)
             print(f"screenshot: {a.screenshot}" + ("" if seen else " (the start page did not load)"),
                   flush=True)
-            import client
-            for wid in client.windows_of(proc.pid, sb.display):
+            for wid in wins:
                 client.close_window(wid, sb.display)
         try:
             return proc.wait(timeout=None if not a.screenshot else 30)

@@ -53,6 +53,10 @@ LIB_JS = r"""
     setTimeout(poll, 100);
   }
   if (isTop) poll();
+  // Two frames after the load event the page has been drawn at least once.
+  addEventListener('load', function () {
+    requestAnimationFrame(function () { requestAnimationFrame(function () { report('painted', {}); }); });
+  });
   addEventListener('resize', function () { report('resize', {w: innerWidth, h: innerHeight}); });
   report('loaded', {title: document.title, w: innerWidth, h: innerHeight, dpr: devicePixelRatio,
                     cookie: document.cookie});
@@ -68,7 +72,7 @@ PAGE_CSS = """
            font-size: 22px; text-align: center; padding-top: 80px; box-sizing: border-box; }
   form.whole button { font-size: 22px; position: absolute; inset: 0; width: 100%; background: transparent;
                       border: 0; color: #24406b; }
-  iframe.whole { padding: 0; background: white; }
+  iframe.whole { padding: 0; background: white; width: 100%; height: calc(100vh - 90px); }
   input.whole { font-size: 22px; text-align: center; }
 """
 
@@ -128,7 +132,8 @@ def page(host: str, path: str, query: dict[str, str]) -> str:
 <html><head><meta charset="utf-8"><title>Stand-in page {html.escape(host + path)}</title>
 {head}<style>{PAGE_CSS}</style><script src="/lib.js"></script></head>
 <body><header>Velmora web application &mdash; local stand-in</header>
-<main><b>{html.escape(host)}</b> {html.escape(path)}</main>
+<main><b>{html.escape(host)}</b> {html.escape(path)}
+<small>&nbsp;&middot; a local stand-in of the web application, served by tests/e2e/standin.py</small></main>
 {body}</body></html>"""
 
 

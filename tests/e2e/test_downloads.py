@@ -49,10 +49,11 @@ class Downloads(E2E):
         for name, query, how, expected in CASES:
             with self.case(name):
                 start = app_url("/page", case=name, **query)
+                self.app()
+                before = self.files()
                 mark = self.log.mark()
                 page = self.goto(start)
                 c, wid = self.app()
-                before = self.files()
                 if how == "click":
                     c.focus(wid)
                     c.click_center(wid)
