@@ -5,6 +5,7 @@
 
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/frame_scope.hpp"
+#include "shell/gtk/new_window.hpp"
 #include "shell/gtk/webview_window.hpp"
 
 namespace velmora::shell::gtk {
@@ -34,6 +35,12 @@ constexpr const char* kLetThrough = "velmora.let-through";
 gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecision* decision) {
   auto* policy_decision = WEBKIT_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  if (is_new_window_gesture(action)) {
+    // Neither a new window nor this page: the request ends here.
+    ask_new_window(window, action);
+    webkit_policy_decision_ignore(policy_decision);
+    return TRUE;
+  }
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   auto target = url::parse(uri != nullptr ? uri : "");
   if (!target) {

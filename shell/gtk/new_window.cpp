@@ -30,18 +30,38 @@ const gchar* request_uri(WebKitNavigationAction* action) {
   return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 }
 
+}  // namespace
+
+bool is_new_window_gesture(WebKitNavigationAction* action) noexcept {
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      break;
+    default:
+      return false;
+  }
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  return webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE ||
+         (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+}
+
+void ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept {
+  guarded<int>(0, [&] {
+    (void)ask(window, request_uri(action));
+    return 0;
+  });
+}
+
+namespace {
+
 // Links and forms with a new-window target arrive here first. The shell
 // never opens a second window, whatever the answer: ignoring the request
 // also keeps the asking page where it is.
 gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) noexcept {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-  guarded<int>(0, [&] {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    (void)ask(*static_cast<GtkWebviewWindow*>(self), request_uri(action));
-    return 0;
-  });
+  ask_new_window(*static_cast<GtkWebviewWindow*>(self),
+                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -50,10 +70,7 @@ gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decisio
 // reach the engine's request for a new web view without a policy decision.
 // Returning no web view opens nothing.
 GtkWidget* on_create(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpointer self) noexcept {
-  guarded<int>(0, [&] {
-    (void)ask(*static_cast<GtkWebviewWindow*>(self), request_uri(action));
-    return 0;
-  });
+  ask_new_window(*static_cast<GtkWebviewWindow*>(self), action);
   return nullptr;
 }
 

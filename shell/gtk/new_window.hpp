@@ -3,9 +3,20 @@
 // policy; no window is ever opened by the engine.
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 namespace velmora::shell::gtk {
 
 class GtkWebviewWindow;
+
+// A link or form followed with the middle button, or with Ctrl or Shift
+// held: the user asks for a new window, and WebKitGTK leaves it to the
+// embedder to open one. The shell treats it as a new-window request.
+[[nodiscard]] bool is_new_window_gesture(WebKitNavigationAction* action) noexcept;
+
+// Puts a new-window request for `uri` to the window's policy. No window is
+// opened, whatever the answer.
+void ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept;
 
 void connect_new_window(GtkWebviewWindow& window);
 

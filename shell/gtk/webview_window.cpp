@@ -26,21 +26,12 @@ int logical_pixels(double value) {
   return static_cast<int>(std::lround(value));
 }
 
-// "Inspect Element" exists only with developer extras on, but a page must not
-// reach the inspector in any way; the items that open new windows would ask
-// for a window that the shell never opens.
+// "Inspect Element" exists only with developer extras on; it is taken out
+// all the same, so that no path leads to the inspector. The items that open
+// new windows stay: they reach the new-window policy (new_window.cpp), and
+// no window opens.
 bool is_removed_context_action(WebKitContextMenuAction action) {
-  switch (action) {
-    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
-      return true;
-    default:
-      return false;
-  }
+  return action == WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT;
 }
 
 gboolean on_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEvent* /*event*/,
