@@ -1,0 +1,460 @@
+#!/usr/bin/env python3
+"""Start-up, memory and idle cost of the client against its floor and its peers.
+
+Runs inside the end-to-end sandbox (tests/e2e: own network, hosts file, test CA,
+HTTPS stand-in of the application, Xvfb), as root:
+
+    python3 bench/startup/startup_bench.py [--build build/bench] [--runs 5]
+
+Contenders, each started with a fresh HOME (a cold profile) on the client's
+start URL, which the stand-in answers with a one-line page without timers:
+  velmora   build/bench/velmora, the shipped client
+  floor     build/bench/bench_floor: one GTK window, one WebKitGTK view, default
+            profile, nothing else
+  surf      the minimal WebKitGTK browser (Debian package)
+  chromium  chromium --app=URL with a fresh --user-data-dir
+
+Per run and contender:
+  start   exec to the page's load event; the page posts it to the stand-in and
+          the stand-in's monotonic clock (the one this program reads before
+          exec) stamps it
+  pss     sum of Pss over the process tree (the client and every engine helper,
+          found by session and parentage) from /proc/*/smaps_rollup, read after
+          the load has settled and the idle window has passed
+  idle    CPU time of the whole tree over --idle seconds after --settle seconds,
+          as a percentage of one core (per-thread schedstat, nanoseconds)
+Runs alternate between contenders (the order rotates every round) after one
+unmeasured warm-up round; the table gives medians and the ratios of velmora to
+each peer from the same run. Executable sizes are of stripped copies.
+It is a benchmark: it prints figures and never fails on them.
+"""
+
+import argparse
+import array
+import datetime
+import json
+import os
+import platform
+import shlex
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import client as clientlib  # noqa: E402
+import sandbox  # noqa: E402
+import standin  # noqa: E402
+
+URL = standin.APP + "/"
+CONTENDERS = ("velmora", "floor", "surf", "chromium")
+CHROMIUM_FLAGS = ("--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync")
+
+# The start page: one line, no script but the load report, no timers, so the
+# idle window measures the engine and the client, not the page.
+PAGE = (b"<!doctype html><meta charset=utf-8><title>Velmora</title><body onload=\"fetch('/report',"
+        b"{method:'POST',body:JSON.stringify({kind:'load',url:location.href})})\">Velmora")
+
+
+class BenchPages(standin.Handler):
+    """The stand-in with the one-line page at the application's base URL."""
+
+    def _handle(self):
+        host = (self.headers.get("Host") or "").split(":")[0].lower()
+        if self.command != "GET" or self.path != "/" or host != standin.APP_HOST:
+            return super()._handle()
+        self.server.standin.log.add({"method": "GET", "scheme": self.server.scheme, "host": host,
+                                     "path": "/", "route": "/"})
+        return self._send(200, PAGE)
+
+    do_GET = do_POST = do_HEAD = do_OPTIONS = _handle
+
+
+# ---- /proc ------------------------------------------------------------------------
+
+def _stat(pid: str) -> tuple[int, int, str] | None:
+    """(parent, session, state) of a process, None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            rest = f.read().rsplit(")", 1)[1].split()
+        return int(rest[1]), int(rest[3]), rest[0]
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def tree(root: int) -> list[int]:
+    """The root and everything it started: its session and its descendants (a
+    helper that moved to a session of its own is still a descendant; one that
+    was orphaned and reparented is still in the session)."""
+    procs = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            st = _stat(name)
+            if st is not None:
+                procs[int(name)] = st
+    found = {p for p, (_, sid, _) in procs.items() if sid == root}
+    found.add(root)
+    grew = True
+    while grew:
+        grew = False
+        for p, (ppid, _, _) in procs.items():
+            if ppid in found and p not in found:
+                found.add(p)
+                grew = True
+    return sorted(p for p in found if p in procs and procs[p][2] != "Z")
+
+
+def memory_kib(pids: list[int]) -> dict[str, int]:
+    """Two views of the tree's memory.
+
+    pss: the sum of Pss from smaps_rollup. Pss shares each page among every
+    process on the machine that maps it, so it drops while anything outside
+    the benchmark runs the same engine (other builds and tests on a shared
+    machine do).
+    own: the distinct physical pages mapped by the tree (pagemap), each
+    counted once however many of the tree's processes map it: what Pss would
+    be if nothing outside the tree used the same libraries. It does not move
+    with what else runs."""
+    pss = 0
+    frames: set[int] = set()
+    page = os.sysconf("SC_PAGE_SIZE")
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+                        break
+            ranges = []
+            with open(f"/proc/{p}/smaps") as f:
+                current = None
+                for line in f:
+                    if "-" in line.split(" ", 1)[0] and not line[0].isupper():
+                        lo, hi = line.split(" ", 1)[0].split("-")
+                        current = (int(lo, 16), int(hi, 16))
+                    elif line.startswith("Rss:") and current and int(line.split()[1]) > 0:
+                        ranges.append(current)
+            fd = os.open(f"/proc/{p}/pagemap", os.O_RDONLY)
+            try:
+                for lo, hi in ranges:
+                    entries = array.array("Q", os.pread(fd, (hi - lo) // page * 8, lo // page * 8))
+                    frames.update(e & PFN_MASK for e in entries if e & PRESENT)
+            finally:
+                os.close(fd)
+        except (OSError, ValueError, IndexError):
+            pass  # gone in between
+    return {"pss": pss, "own": len(frames) * page // 1024}
+
+
+PRESENT = 1 << 63
+PFN_MASK = (1 << 55) - 1
+
+
+def started_s(pid: int) -> float | None:
+    """When a process started, on CLOCK_BOOTTIME (10 ms steps)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[19]) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def comm(pid: int) -> str:
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def cpu_ns(pids: list[int]) -> dict[tuple[int, int], int]:
+    """Time on a CPU of every thread of these processes, by (pid, tid)."""
+    out = {}
+    for p in pids:
+        try:
+            tids = os.listdir(f"/proc/{p}/task")
+        except OSError:
+            continue
+        for t in tids:
+            try:
+                with open(f"/proc/{p}/task/{t}/schedstat") as f:
+                    out[(p, int(t))] = int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    return out
+
+
+def reap(pids: list[int]) -> None:
+    """This program is PID 1 of its namespace: orphaned helpers are its children."""
+    for p in pids:
+        try:
+            os.waitpid(p, os.WNOHANG)
+        except ChildProcessError:
+            pass
+
+
+# ---- contenders --------------------------------------------------------------------
+
+def real_executable(path: str) -> str:
+    """A launcher script's binary (Debian's chromium is a shell script)."""
+    if path.endswith("/chromium") and os.path.exists("/usr/lib/chromium/chromium"):
+        return "/usr/lib/chromium/chromium"
+    return path
+
+
+def stripped_size(path: str, strip: str = "strip") -> int | None:
+    if not os.path.isfile(path) or shutil.which(strip) is None:
+        return None
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "exe")
+        r = subprocess.run([strip, "-o", out, path], capture_output=True)
+        return os.path.getsize(out) if r.returncode == 0 else None
+
+
+class Contender:
+    def __init__(self, name: str, exe: str | None, argv: list[str]):
+        self.name, self.exe, self.argv = name, exe, argv
+        self.runs: list[dict] = []
+        self.failures: list[str] = []
+
+    def command(self, home: str) -> list[str]:
+        if self.name == "chromium":
+            return [*self.argv, f"--user-data-dir={home}/chromium-profile"]
+        return list(self.argv)
+
+
+def contenders(build: str, names: list[str]) -> tuple[list[Contender], list[str]]:
+    found, missing = [], []
+    for name in names:
+        if name == "velmora":
+            exe = os.path.join(build, "velmora")
+            argv = [exe]
+        elif name == "floor":
+            exe = os.path.join(build, "bench_floor")
+            argv = [exe]
+        elif name == "surf":
+            exe = shutil.which("surf")
+            argv = [exe or "surf", URL]
+        else:
+            exe = shutil.which("chromium")
+            # It reads no system CA bundle, so the test CA is unknown to it:
+            # the one flag only this peer gets.
+            argv = [exe or "chromium", f"--app={URL}", *CHROMIUM_FLAGS, "--ignore-certificate-errors"]
+        if exe is None or not os.access(exe, os.X_OK):
+            missing.append(f"{name} ({exe or 'not installed'})")
+        else:
+            found.append(Contender(name, exe, argv))
+    return found, missing
+
+
+# ---- one run -----------------------------------------------------------------------
+
+def one_run(sb: sandbox.Sandbox, c: Contender, tag: str, args, env: dict, measure: bool) -> dict | None:
+    home = sb.fresh_home(f"home-{tag}")
+    log = sb.server.log
+    mark = log.mark()
+    boot0 = time.clock_gettime(time.CLOCK_BOOTTIME)
+    t0 = time.monotonic()
+    proc = clientlib.Client(shlex.join(c.command(home)), sb.display, sb.env(home, **env),
+                            f"{sb.work}/logs", tag)
+    try:
+        seen = log.wait_for(lambda e: e.get("route") == "/report" and e.get("report", {}).get("kind") == "load"
+                            and e.get("host") == standin.APP_HOST, mark, args.timeout)
+        if seen is None:
+            c.failures.append(f"{tag}: no load event within {args.timeout:.0f}s "
+                              f"(exit status {proc.proc.poll()}; stderr {proc.stderr()[-300:]!r})")
+            return None
+        pids = tree(proc.pid)
+        result = {"start_ms": (seen["t"] - t0) * 1000.0,
+                  "start_cpu_ms": sum(cpu_ns(pids).values()) / 1e6}
+        # Where the start-up time went: when each process of the tree started
+        # and when the page was asked for, from exec.
+        first = log.wait_for(lambda e: e.get("route") == "/" and e.get("host") == standin.APP_HOST, mark, 0)
+        result["milestones"] = {f"{comm(p)}[{p}]": round((started_s(p) - boot0) * 1000.0)
+                                for p in pids if started_s(p) is not None}
+        if first is not None:
+            result["milestones"]["GET /"] = round((first["t"] - t0) * 1000.0)
+        if not measure:
+            return result
+        time.sleep(args.settle)
+        before = cpu_ns(tree(proc.pid))
+        t1 = time.monotonic()
+        time.sleep(args.idle)
+        pids = tree(proc.pid)
+        after = cpu_ns(pids)
+        spent = sum(ns - before.get(k, 0) for k, ns in after.items() if ns >= before.get(k, 0))
+        result["idle_pct"] = 100.0 * spent / ((time.monotonic() - t1) * 1e9)
+        mem = memory_kib(pids)
+        result["pss_mib"] = mem["pss"] / 1024.0
+        result["own_mib"] = mem["own"] / 1024.0
+        result["processes"] = len(pids)
+        return result
+    finally:
+        pids = tree(proc.pid)
+        proc.kill()
+        for p in pids:
+            try:
+                os.kill(p, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        clientlib.wait_until(lambda: not tree(proc.pid), 10)
+        reap(pids)
+
+
+# ---- report ------------------------------------------------------------------------
+
+def median(values: list[float]) -> float | None:
+    return statistics.median(values) if values else None
+
+
+def fmt(v: float | None, spec: str) -> str:
+    return "n/a" if v is None else format(v, spec)
+
+
+def machine() -> str:
+    cpu = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    mem = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2**30
+    return f"{platform.machine()}, {os.cpu_count()} cores ({cpu}), {mem:.0f} GiB, {platform.system()} {platform.release()}"
+
+
+def versions() -> str:
+    out = []
+    for pkg in ("libwebkit2gtk-4.1-0", "surf", "chromium"):
+        r = subprocess.run(["dpkg-query", "-W", "-f=${Version}", pkg], capture_output=True, text=True)
+        if r.returncode == 0:
+            out.append(f"{pkg} {r.stdout}")
+    return ", ".join(out)
+
+
+METRICS = (  # key, heading, format, compared with the peers
+    ("start_ms", "start ms", "8.0f", True),
+    ("start_cpu_ms", "CPU ms", "7.0f", True),
+    ("pss_mib", "PSS MiB", "7.1f", True),
+    ("own_mib", "own MiB", "7.1f", True),
+    ("idle_pct", "idle %", "6.2f", False),
+    ("processes", "procs", "5.0f", False),
+)
+
+
+def report(cs: list[Contender], sizes: dict[str, int | None], args) -> dict:
+    rows = {}
+    for c in cs:
+        rows[c.name] = {k: median([r[k] for r in c.runs]) for k, *_ in METRICS}
+        rows[c.name].update(size=sizes.get(c.name), runs=len(c.runs))
+    print(f"\nstart-up benchmark, {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC")
+    print(f"machine: {machine()}")
+    print(f"engines: {versions()}")
+    print(f"medians of {args.runs} alternating runs after one warm-up round; Xvfb, software rendering;")
+    print("start: exec to load event; CPU: CPU time of the process tree until then; PSS and own (distinct pages): after "
+          f"{args.settle + args.idle:.0f} s; idle: % of one core over {args.idle:.0f} s\n")
+    head = " ".join(f"{h:>{f.split('.')[0]}}" for _, h, f, _ in METRICS)
+    print(f"{'contender':<11} {head} {'stripped exe':>13}  runs")
+    for name, r in rows.items():
+        cells = " ".join(fmt(r[k], f) for k, _, f, _ in METRICS)
+        size = "n/a" if r["size"] is None else f"{r['size'] / 1024:,.0f} KiB"
+        print(f"{name:<11} {cells} {size:>13}  {r['runs']}")
+    if sizes.get("velmora.exe") is not None:
+        print(f"{'velmora.exe':<11} {' ' * len(head)} {sizes['velmora.exe'] / 1024:>9,.0f} KiB")
+    ours = rows.get("velmora")
+    ratios = {}
+    if ours:
+        compared = [(k, h, f) for k, h, f, cmp in METRICS if cmp]
+        print("\nvelmora / peer " + " ".join(f"{h:>{f.split('.')[0]}}" for _, h, f in compared))
+        for name, r in rows.items():
+            if name == "velmora":
+                continue
+            ratios[name] = {k: (ours[k] / r[k] if ours[k] is not None and r[k] else None) for k, _, _ in compared}
+            print(f"  / {name:<10} " + " ".join(f"{fmt(ratios[name][k], '.2f'):>{f.split('.')[0]}}"
+                                               for k, _, f in compared))
+    for c in cs:
+        for f in c.failures:
+            print(f"failed run of {c.name}: {f}")
+    return {"rows": rows, "ratios": ratios, "machine": machine(), "versions": versions(),
+            "runs": {c.name: c.runs for c in cs}}
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default=os.path.join(ROOT, "build", "bench"),
+                    help="build folder with velmora and bench_floor (default build/bench)")
+    ap.add_argument("--runs", type=int, default=5, help="measured runs per contender (default 5)")
+    ap.add_argument("--only", default=",".join(CONTENDERS), help="contenders, comma-separated")
+    ap.add_argument("--settle", type=float, default=2.0, help="seconds after the load before the idle window")
+    ap.add_argument("--idle", type=float, default=10.0, help="length of the idle window in seconds")
+    ap.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for a load event")
+    ap.add_argument("--json", help="also write every run's figures here")
+    ap.add_argument("--also", action="append", default=[], metavar="NAME=COMMAND",
+                    help="one more contender, e.g. a variant of the client under study (repeatable)")
+    ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
+                    help="set in every contender's environment, e.g. an engine switch under study")
+    ap.add_argument("--detail", action="store_true",
+                    help="print when each process started and when the page was asked for, per run")
+    ap.add_argument("--work", help="folder for homes and logs (default: a new temporary folder)")
+    args = ap.parse_args()
+    names = [n.strip() for n in args.only.split(",") if n.strip()]
+    unknown = [n for n in names if n not in CONTENDERS]
+    if unknown or not names or args.runs < 1:
+        ap.error(f"contenders are {', '.join(CONTENDERS)}; runs at least 1")
+    cs, missing = contenders(os.path.abspath(args.build), names)
+    for extra in args.also:
+        name, _, command = extra.partition("=")
+        argv = shlex.split(command)
+        if not name or not argv or name in CONTENDERS or shutil.which(argv[0]) is None:
+            ap.error(f"--also {extra!r}: give NAME=COMMAND with a new name and a command that exists")
+        cs.append(Contender(name, shutil.which(argv[0]), argv))
+    env = dict(e.partition("=")[::2] for e in args.env)
+    for m in missing:
+        print(f"not measured: {m}", file=sys.stderr)
+    if not cs:
+        return 1
+
+    sandbox.enter()
+    # The sandbox starts the stand-in's servers with the module's handler.
+    standin.Handler = BenchPages
+    work = args.work or tempfile.mkdtemp(prefix="velmora-startbench-")
+    sb = sandbox.Sandbox(work)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    try:
+        for c in cs:
+            one_run(sb, c, f"warmup-{c.name}", args, env, measure=False)
+            c.failures.clear()
+        for run in range(args.runs):
+            for c in cs[run % len(cs):] + cs[:run % len(cs)]:
+                r = one_run(sb, c, f"{run + 1}-{c.name}", args, env, measure=True)
+                if r is not None:
+                    c.runs.append(r)
+                    print(f"run {run + 1} {c.name:<9} start {r['start_ms']:5.0f} ms (CPU {r['start_cpu_ms']:5.0f} ms)"
+                          f"  PSS {r['pss_mib']:5.1f} MiB  own {r['own_mib']:5.1f} MiB  idle {r['idle_pct']:5.2f} %"
+                          f"  {r['processes']} processes", flush=True)
+                    if args.detail:
+                        print("    " + ", ".join(f"{k} {v}" for k, v in
+                                                 sorted(r["milestones"].items(), key=lambda kv: kv[1])))
+    finally:
+        sb.close()
+    sizes = {c.name: stripped_size(real_executable(c.exe)) for c in cs}
+    exe = os.path.join(ROOT, "build", "windows", "velmora.exe")
+    sizes["velmora.exe"] = stripped_size(exe, "x86_64-w64-mingw32-strip")
+    data = report(cs, sizes, args)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(data, f, indent=2)
+    sys.stdout.flush()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
