@@ -8,7 +8,10 @@
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/shell.hpp"
 
+// From the resource bundle that the build compiles (glib-compile-resources
+// with manual registration, so that nothing runs before main).
 extern "C" GResource* velmora_icon_get_resource(void);
+extern "C" void velmora_icon_register_resource(void);
 
 namespace velmora::shell {
 
@@ -21,7 +24,11 @@ constexpr int kIconSize = 32;
 }  // namespace
 
 std::optional<Image> load_default_window_icon() {
-  GResource* resource = velmora_icon_get_resource();
+  static const bool registered = [] {
+    velmora_icon_register_resource();
+    return true;
+  }();
+  GResource* resource = registered ? velmora_icon_get_resource() : nullptr;
   if (resource == nullptr) return std::nullopt;
   GError* raw_error = nullptr;
   const gtk::GObjectPtr<GInputStream> stream = gtk::GObjectPtr<GInputStream>::adopt(

@@ -265,6 +265,13 @@ void finish() {
   std::printf("engine reports target frames: %s\n",
               velmora::shell::gtk::engine_reports_frame_scope() ? "yes" : "no (2.50 fallback)");
 
+  const auto icon = velmora::shell::load_default_window_icon();
+  check(icon && icon->width == 32 && icon->height == 32 && icon->rgba.size() == 32 * 32 * 4,
+        "the default window icon loads from the executable's resource at 32 px");
+  GList* icons = gtk_window_get_default_icon_list();
+  check(icons != nullptr, "the configuration record's icon became the default window icon");
+  g_list_free(icons);
+
   check(asked_navigation(app + "/start"), "the start URL reached the navigation policy");
   check(count_requests(std::string(kForeignHost) + " /frame") == 1, "the cross-origin frame loaded");
   check(asked_navigation(foreign + "/away"), "a link to another origin reached the navigation policy");
@@ -456,6 +463,7 @@ int main() {
 
   velmora::shell::AppContext context;
   context.config.identifier = "ru.velmora.gtk-test";
+  context.default_window_icon = velmora::shell::load_default_window_icon();
   auto result = velmora::shell::run(velmora::shell::Builder::create().setup(&setup), std::move(context));
   // run() comes back only when the shell could not start.
   std::fprintf(stderr, "could not start the shell: %s\n", result ? "" : result.error().description.c_str());
