@@ -728,10 +728,12 @@ bool parse_common(std::string_view s, Url& url) {
     for (char& ch : url.host) ch = to_lower(static_cast<unsigned char>(ch));
   }
   url.port = port;
+  // The record is fresh, so appending is assigning (and g++ 12 at -O3 warns
+  // wrongly about assigning a literal here).
   if (path.empty()) {
-    url.path.assign("/");
+    url.path.push_back('/');
   } else {
-    url.path.assign(path);
+    url.path.append(path);
   }
   if (query) url.query.emplace(*query);
   if (fragment) url.fragment.emplace(*fragment);
