@@ -2,13 +2,16 @@
 // and curl's URL parsers on the same inputs in the same run.
 //
 // Two input sets: every input of the URL conformance data with its base, and
-// the application URLs of app_urls.cpp. Each figure is the median over
-// repetitions of CPU time per URL; the summary at the end gives the ratios
-// velmora/peer (below 1 means we are faster) and the allocation counts.
+// the application URLs of app_urls.cpp. Each figure is CPU time per URL in
+// the fastest of several repetitions: the machines this runs on are shared,
+// and the fastest repetition is the one least disturbed by other work. The
+// summary at the end gives the ratios velmora/peer (below 1 means we are
+// faster) and the allocation counts, taken from the repetition with the most.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +36,7 @@ using velmora::bench::CurlUrlPtr;
 using velmora::bench::GUriPtr;
 using velmora::url::Url;
 
-constexpr int REPETITIONS = 5;
+constexpr int REPETITIONS = 7;
 
 // One input set, with its bases parsed in advance by each parser, so the
 // measured loop does exactly one parse per input. A parser that rejects a base
@@ -149,8 +152,8 @@ void bench_is_app_url(benchmark::State& state, const InputSet& set) {
   finish(state, set.records.size());
 }
 
-// Prints the usual console table and keeps, per benchmark, the median CPU
-// time per iteration and the counters for the summary.
+// Prints the usual console table and keeps, per benchmark, the fastest
+// repetition's CPU time per iteration and the largest counters for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   // Colour only on a terminal, so a saved report reads cleanly.
@@ -165,13 +168,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (!median && !single) continue;
-      double ns = run.cpu_accumulated_time / static_cast<double>(run.iterations) * 1e9;
-      Figure f{.ns_per_iteration = ns, .counters = {}};
-      for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
-      figures_[run.run_name.function_name] = std::move(f);
+      bool fastest = single || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min");
+      bool largest = single || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "max");
+      Figure& f = figures_[run.run_name.function_name];
+      if (fastest) f.ns_per_iteration = run.cpu_accumulated_time / static_cast<double>(run.iterations) * 1e9;
+      if (largest) {
+        for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
+      }
     }
   }
 
@@ -208,7 +212,7 @@ void print_summary(const SummaryReporter& reporter, const std::vector<InputSet>&
     return std::string(buf);
   };
 
-  std::printf("\nURL parsing: CPU ns per URL, median of %d repetitions\n", REPETITIONS);
+  std::printf("\nURL parsing: CPU ns per URL, fastest of %d repetitions\n", REPETITIONS);
   std::printf("%-5s %5s %9s %9s %9s %12s %12s %10s  %s\n", "set", "urls", "velmora", "glib", "curl",
               "velmora/glib", "velmora/curl", "allocs/url", "accepted velmora/glib/curl");
   bool app_not_slower = true;
@@ -230,7 +234,7 @@ void print_summary(const SummaryReporter& reporter, const std::vector<InputSet>&
     }
   }
 
-  std::printf("\nis_app_url: CPU ns per call, median of %d repetitions\n", REPETITIONS);
+  std::printf("\nis_app_url: CPU ns per call, fastest of %d repetitions\n", REPETITIONS);
   bool predicate_ok = true;
   for (const InputSet& set : sets) {
     const auto* f = reporter.find("is_app_url/" + set.name);
@@ -279,6 +283,8 @@ int main(int argc, char** argv) {
   for (const InputSet& set : sets) {
     auto configure = [](benchmark::internal::Benchmark* b) {
       b->Unit(benchmark::kMicrosecond)->Repetitions(REPETITIONS)->ReportAggregatesOnly(true);
+      b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::ranges::min_element(v); });
+      b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::ranges::max_element(v); });
     };
     configure(benchmark::RegisterBenchmark(("parse/" + set.name + "/velmora").c_str(), bench_velmora, std::cref(set)));
     configure(benchmark::RegisterBenchmark(("parse/" + set.name + "/glib").c_str(), bench_glib, std::cref(set)));
