@@ -85,7 +85,7 @@ class E2E(unittest.TestCase):
             mark = self.log.mark()
             c = E2E._shared = self.launch(self.home())
             c.wait_window()
-            self.wait_loaded(mark)
+            self.wait_painted(mark, self.wait_loaded(mark)["load"])
         return c, c.windows()[0]
 
     @classmethod
@@ -122,6 +122,10 @@ class E2E(unittest.TestCase):
         self.assertIsNotNone(r, f"no application page {url or ''} loaded within {timeout}s")
         return r
 
+    def wait_painted(self, mark: int, load: str, timeout: float = 10) -> bool:
+        """Waits until the page with this load id has been drawn (clicks land, shots show it)."""
+        return self.wait_report(mark, "painted", timeout, lambda r: r["load"] == load) is not None
+
     def current(self, timeout: float = 5) -> dict:
         """The page now showing: its latest /control poll (load id and URL)."""
         e = self.poll(timeout)
@@ -152,7 +156,9 @@ class E2E(unittest.TestCase):
             cur = self.current()
         mark = self.log.mark()
         self.sb.server.control.push(f"location.href = {json.dumps(url)};", cur["load"])
-        return self.wait_loaded(mark, url)
+        loaded = self.wait_loaded(mark, url)
+        self.wait_painted(mark, loaded["load"])
+        return loaded
 
     def run_js(self, js: str, timeout: float = 10) -> dict | None:
         """Runs script in the live page; its 'eval' report (None if the page went away)."""

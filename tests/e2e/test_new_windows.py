@@ -22,8 +22,6 @@ CASES = [
     ("form-target-blank", {"form": f"{APP}/t/form-blank", "method": "POST", "target": "_blank"}, "click",
      (APP_HOST, "/t/form-blank")),
     ("link-middle-click", {"link": f"{APP}/t/middle"}, "middle", (APP_HOST, "/t/middle")),
-    # The engine's link menu: Open Link, Open Link in New Window, Download Linked File, ...
-    ("context-menu-open-in-new-window", {"link": f"{APP}/t/context"}, "context", (APP_HOST, "/t/context")),
 ]
 
 
@@ -41,12 +39,6 @@ class NewWindows(E2E):
                     c.click_center(wid)
                 elif how == "middle":
                     c.click_center(wid, button=2)
-                elif how == "context":
-                    c.click_center(wid, button=3)
-                    time.sleep(0.5)
-                    if name == "context-menu-open-in-new-window":
-                        self.shot("context-menu", wid)
-                    c.key("Down", "Down", "Return")
                 else:
                     self.run_js(how[3:], timeout=2)
                 time.sleep(SETTLE)
@@ -56,6 +48,26 @@ class NewWindows(E2E):
                     host, route = target
                     self.assertEqual(self.requests(mark, host, route), [], "nothing loaded for a new window")
                 self.assertTrue(self.alive(before["load"], start), "the page that asked stays as it was")
+
+    def test_context_menu_items_open_no_window(self):
+        # The engine's menu for a link holds at most four items (Open Link, Open
+        # Link in New Window, Download Linked File, Copy Link Location); a client
+        # may leave some out. Choosing each in turn (the menu wraps around)
+        # must never open a window; what the others do is their own business.
+        for item in range(1, 5):
+            with self.case(f"context-menu-item-{item}"):
+                self.goto(app_url("/page", item=str(item), link=f"{APP}/t/context-{item}"))
+                c, wid = self.app()
+                managed = len(clientlib.managed_windows(c.display))
+                c.focus(wid)
+                c.click_center(wid, button=3)
+                time.sleep(0.5)
+                if item == 1:
+                    self.shot("context-menu", wid)
+                c.key(*["Down"] * item, "Return")
+                time.sleep(SETTLE)
+                self.assertEqual(len(c.windows()), 1, "no second window of the client")
+                self.assertEqual(len(clientlib.managed_windows(c.display)), managed, "no new window at all")
 
 
 if __name__ == "__main__":

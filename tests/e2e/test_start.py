@@ -17,6 +17,7 @@ class Start(E2E):
         c = self.launch(home, args, **env)
         wid = c.wait_window()
         loaded = self.wait_loaded(mark)
+        self.wait_painted(mark, loaded["load"])
         return c, wid, loaded, mark
 
     def check_main_window(self, c, wid, loaded, mark, scale: int):
