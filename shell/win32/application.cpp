@@ -1,7 +1,5 @@
 #include "shell/win32/application.hpp"
 
-#include <shlobj.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +8,7 @@
 #include "shell/win32/error.hpp"
 #include "shell/win32/main_window.hpp"
 #include "shell/win32/missing_runtime.hpp"
-#include "shell/win32/text.hpp"
+#include "shell/win32/profile.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
@@ -21,21 +19,6 @@ constexpr UINT ready_message = WM_APP + 2;
 using EnvironmentCreated = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                     IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                                     ICoreWebView2Environment*>;
-
-// The web view's profile: the folder named after the application identifier
-// in the user's local application data, never the engine's default beside
-// the executable.
-Result<std::wstring> profile_folder(const std::string& identifier) {
-  wchar_t* local = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local);
-  if (FAILED(hr)) {
-    CoTaskMemFree(local);
-    return std::unexpected(error_from("could not find the local application data folder", hr));
-  }
-  std::wstring folder = std::wstring(local) + L"\\" + to_wide(identifier);
-  CoTaskMemFree(local);
-  return folder;
-}
 
 // Per-monitor scaling, so the web view renders sharply and logical sizes
 // follow the monitor the window is on. Looked up: Windows 10 1703 and later.

@@ -142,6 +142,19 @@ class FakeDownload final
   std::optional<std::wstring> uri;
   std::optional<std::wstring> result_path;
   COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  ComPtr<ICoreWebView2StateChangedEventHandler> state_changed;  // what the backend watches with
+  bool state_watch_removed = false;
+
+  HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                             EventRegistrationToken* token) override {
+    state_changed = ComPtr<ICoreWebView2StateChangedEventHandler>::share(handler);
+    token->value = 7;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) override {
+    state_watch_removed = token.value == 7;
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
   HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return co_string(result_path, out); }
@@ -154,8 +167,6 @@ class FakeDownload final
   VELMORA_NOT_USED(add_EstimatedEndTimeChanged, ICoreWebView2EstimatedEndTimeChangedEventHandler*,
                    EventRegistrationToken*)
   VELMORA_NOT_USED(remove_EstimatedEndTimeChanged, EventRegistrationToken)
-  VELMORA_NOT_USED(add_StateChanged, ICoreWebView2StateChangedEventHandler*, EventRegistrationToken*)
-  VELMORA_NOT_USED(remove_StateChanged, EventRegistrationToken)
   VELMORA_NOT_USED(get_ContentDisposition, LPWSTR*)
   VELMORA_NOT_USED(get_MimeType, LPWSTR*)
   VELMORA_NOT_USED(get_TotalBytesToReceive, INT64*)

@@ -14,6 +14,7 @@
 #include "shell/win32/com.hpp"
 #include "shell/win32/icon.hpp"
 #include "shell/win32/main_window.hpp"
+#include "shell/win32/profile.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
@@ -41,12 +42,13 @@ class FakeSettings final : public StubICoreWebView2Settings3 {
 };
 
 // The web view: its settings, the handlers the backend adds, what it loads.
-class FakeWebView final : public StubICoreWebView2 {
+class FakeWebView final : public StubICoreWebView2_4 {
  public:
   ComPtr<FakeSettings> settings = make_fake<FakeSettings>();
   ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation;
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
   ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission;
+  ComPtr<ICoreWebView2DownloadStartingEventHandler> download;
   std::vector<std::wstring> navigated;
   std::wstring source = L"https://app.velmora.ru/";
   int reloads = 0;
@@ -70,6 +72,11 @@ class FakeWebView final : public StubICoreWebView2 {
   HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h,
                                                     EventRegistrationToken*) override {
     permission = ComPtr<ICoreWebView2PermissionRequestedEventHandler>::share(h);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h,
+                                                 EventRegistrationToken*) override {
+    download = ComPtr<ICoreWebView2DownloadStartingEventHandler>::share(h);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
@@ -177,6 +184,12 @@ WebviewWindowBuilder main_window(Application& app, std::vector<std::string>& log
         log.push_back("new window " + target.href());
         return NewWindowAnswer::deny();
       })
+      .on_download(std::make_shared<std::function<bool(WebviewHandle, DownloadNotice)>>(
+          [&log](WebviewHandle, DownloadNotice notice) {
+            log.push_back((notice.kind == DownloadNotice::Kind::requested ? "download " : "finished ") +
+                          notice.url.href() + (notice.path ? " " + notice.path->string() : std::string()));
+            return notice.url.host == "app.velmora.ru";
+          }))
       .inner_size(1200.0, 800.0)
       .disable_drag_drop_handler()
       .menu(bar)
@@ -222,7 +235,7 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_EQ(webview.settings->host_objects, FALSE);
   EXPECT_EQ(webview.settings->browser_keys, FALSE);
   EXPECT_EQ(controller.external_drop, TRUE);
-  ASSERT_TRUE(webview.navigation && webview.new_window && webview.permission && controller.keys);
+  ASSERT_TRUE(webview.navigation && webview.new_window && webview.permission && webview.download && controller.keys);
 
   // A navigation elsewhere is cancelled within the engine's event.
   auto navigation = make_fake<FakeNavigationStarting>();
@@ -242,6 +255,27 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_EQ(request->handled, TRUE);
   EXPECT_EQ(request->deferral->completed, 1);
 
+  // A download from the application is watched until it ends, then told
+  // to the policy once; one from elsewhere is cancelled and not watched.
+  auto saved = make_fake<FakeDownloadStarting>();
+  saved->download->uri = L"https://app.velmora.ru/report.csv";
+  saved->proposed_path = L"C:\\d\\report.csv";
+  EXPECT_EQ(webview.download->Invoke(webview.webview_ptr(), saved.get()), S_OK);
+  EXPECT_EQ(saved->handled, TRUE);
+  EXPECT_FALSE(saved->cancel.has_value());
+  ASSERT_TRUE(saved->download->state_changed);
+  saved->download->state = COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
+  saved->download->result_path = L"C:\\d\\report.csv";
+  EXPECT_EQ(saved->download->state_changed->Invoke(saved->download.get(), nullptr), S_OK);
+  EXPECT_TRUE(saved->download->state_watch_removed);
+  auto refused = make_fake<FakeDownloadStarting>();
+  refused->download->uri = L"https://cdn.elsewhere.example/x.exe";
+  refused->proposed_path = L"C:\\d\\x.exe";
+  EXPECT_EQ(webview.download->Invoke(webview.webview_ptr(), refused.get()), S_OK);
+  EXPECT_EQ(refused->handled, TRUE);
+  EXPECT_EQ(refused->cancel, TRUE);
+  EXPECT_FALSE(refused->download->state_changed);
+
   // F5 while the web view has the focus reaches the menu command.
   auto key = make_fake<FakeAcceleratorKey>();
   key->key = VK_F5;
@@ -249,7 +283,9 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_EQ(key->handled, TRUE);
   run_pending_messages();
   EXPECT_EQ(log, (std::vector<std::string>{"navigation https://elsewhere.example/", "new window about:blank",
-                                           "menu main reload"}));
+                                           "download https://app.velmora.ru/report.csv",
+                                           "finished https://app.velmora.ru/report.csv C:\\d\\report.csv",
+                                           "download https://cdn.elsewhere.example/x.exe", "menu main reload"}));
 
   // What the reload command uses.
   webview.source = L"https://app.velmora.ru/inbox?x=1";
@@ -291,6 +327,14 @@ TEST_F(Window, FailedWebViewLeavesNoWindow) {
   EXPECT_FALSE(IsWindow(seen.hwnd));
   EXPECT_EQ(FindWindowW(L"VelmoraWindow", nullptr), nullptr);
   EXPECT_EQ(app.get_webview_window("main"), nullptr);
+}
+
+TEST(Profile, InTheIdentifiersFolderOfLocalApplicationData) {
+  wchar_t local[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH), 0u);
+  auto folder = profile_folder("ru.velmora.client");
+  ASSERT_TRUE(folder) << folder.error().description;
+  EXPECT_EQ(*folder, std::wstring(local) + L"\\ru.velmora.client");
 }
 
 TEST(DefaultIcon, IconGroupAtTheSystemIconSizeAsRgba) {
