@@ -16,6 +16,15 @@ namespace {
 constexpr std::string_view kAnnouncement = "velmora.top-navigation";
 constexpr const char* kLetThrough = "velmora.let-through";
 
+// Schemes a frame inside an application page may show: web content and the
+// page's own local content. A frame has no use for others (mailto:, file:,
+// other programs' schemes), and the engine cannot load them as a page either:
+// it would replace the current page with an empty one.
+bool frame_content_scheme(const url::Url& target) {
+  return target.scheme == "https" || target.scheme == "http" || target.scheme == "about" ||
+         target.scheme == "data" || target.scheme == "blob";
+}
+
 // The decision for one navigation the engine asks about.
 //
 // The navigation policy speaks about the page itself. Where the engine says
@@ -28,10 +37,13 @@ constexpr const char* kLetThrough = "velmora.let-through";
 //    page starts itself: see page_guard/);
 //  - it is a redirect while the main frame is loading (the new page has no
 //    frames yet, so the redirect is the main frame's).
-// Anything else refused is most likely a frame's and is let through; should
-// its response turn out to be the main frame's, the response is refused
-// (on_decide_response), so the page never shows it, although by then the
-// request has gone out.
+//  - its scheme is one no frame could show.
+// Anything else refused is most likely a frame's and is let through. The
+// page guard is told first: should the request turn out to be the main
+// frame's, the guard stops it in the web process before it is sent, and
+// the current page stays. Without the guard the main frame's response is
+// refused (decide_response), so the page still never shows it, although by
+// then the request has gone out.
 gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecision* decision) {
   auto* policy_decision = WEBKIT_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
@@ -66,7 +78,7 @@ gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecis
   }
   const bool own_redirect =
       webkit_navigation_action_is_redirect(action) != FALSE && main_frame.main_frame_provisional();
-  if (scope == FrameScope::main_frame || announced || own_redirect) {
+  if (scope == FrameScope::main_frame || announced || own_redirect || !frame_content_scheme(*target)) {
     webkit_policy_decision_ignore(policy_decision);
     return TRUE;
   }

@@ -10,7 +10,7 @@
 // Navigations that the policy refused but the UI process let through because
 // they may belong to a frame are named back to this module; should such a
 // request turn out to be the main frame's, it is stopped here before it is
-// sent. The module decides nothing itself and offers pages nothing to call.
+// sent, in a way that leaves the current page in place. The module decides nothing itself and offers pages nothing to call.
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -25,6 +25,7 @@ constexpr const char* kAnnouncement = "velmora.top-navigation";
 constexpr const char* kLetThrough = "velmora.let-through";
 constexpr const char* kLetThroughKey = "velmora-let-through";
 constexpr std::size_t kKept = 32;
+constexpr const char* kStopped = "http://0.0.0.0:9/velmora-stopped";
 
 using UrlList = std::deque<std::string>;
 
@@ -105,7 +106,14 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   if (from == nullptr || std::strcmp(from, page_uri) != 0) return FALSE;
   const UrlList& list = let_through_of(page);
   const bool refused = std::find(list.begin(), list.end(), target) != list.end();
-  return refused ? TRUE : FALSE;  // TRUE: the request is not sent
+  if (!refused) return FALSE;
+  // Returning TRUE would stop the request too, but the engine then commits an
+  // empty document in place of the page. A request for a port that the
+  // engine never connects to (9 is on the Fetch Standard's list of bad ports)
+  // fails before any connection is made, as a failed provisional load, and
+  // the page that was there stays.
+  webkit_uri_request_set_uri(request, kStopped);
+  return FALSE;
 }
 
 void on_page_created(WebKitWebExtension* /*extension*/, WebKitWebPage* page, gpointer /*unused*/) {
