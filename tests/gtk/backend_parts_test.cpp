@@ -1,0 +1,129 @@
+// The GTK backend's pieces that need no display and no engine: accelerator
+// keys, permission query names, download destinations and the main-frame
+// bookkeeping that the navigation decisions on WebKitGTK 2.50 rest on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "shell/gtk/downloads.hpp"
+#include "shell/gtk/frame_scope.hpp"
+#include "shell/gtk/menu_bar.hpp"
+#include "shell/gtk/permissions.hpp"
+
+namespace {
+
+using velmora::shell::Accelerator;
+using velmora::shell::PermissionKind;
+namespace gtk = velmora::shell::gtk;
+
+struct AcceleratorCase {
+  Accelerator accelerator;
+  guint keyval;
+  guint modifiers;
+};
+
+TEST(GtkAccelerator, MapsTheShellsKeyNamesToGdk) {
+  const AcceleratorCase cases[] = {
+      {{0, "F5"}, GDK_KEY_F5, 0},
+      {{0, "F24"}, GDK_KEY_F24, 0},
+      // Letters are matched unshifted; Shift is a modifier of its own.
+      {{Accelerator::control, "R"}, GDK_KEY_r, GDK_CONTROL_MASK},
+      {{Accelerator::control | Accelerator::shift, "I"}, GDK_KEY_i, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
+      {{Accelerator::alt, "4"}, GDK_KEY_4, GDK_MOD1_MASK},
+      {{Accelerator::super, "Enter"}, GDK_KEY_Return, GDK_SUPER_MASK},
+      {{0, "Escape"}, GDK_KEY_Escape, 0},
+      {{0, "Space"}, GDK_KEY_space, 0},
+      {{0, "Backspace"}, GDK_KEY_BackSpace, 0},
+      {{0, "PageUp"}, GDK_KEY_Page_Up, 0},
+      {{0, "PageDown"}, GDK_KEY_Page_Down, 0},
+      {{0, "Right"}, GDK_KEY_Right, 0},
+      {{Accelerator::control, "Plus"}, GDK_KEY_plus, GDK_CONTROL_MASK},
+      {{Accelerator::control, "-"}, GDK_KEY_minus, GDK_CONTROL_MASK},
+      {{0, "/"}, GDK_KEY_slash, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accelerator.key);
+    const auto mapped = gtk::to_gdk(c.accelerator);
+    ASSERT_TRUE(mapped.has_value());
+    EXPECT_EQ(mapped->keyval, c.keyval);
+    EXPECT_EQ(static_cast<guint>(mapped->modifiers), c.modifiers);
+  }
+}
+
+TEST(GtkAccelerator, AKeyGdkDoesNotKnowGivesNone) {
+  EXPECT_FALSE(gtk::to_gdk({0, "NoSuchKey"}).has_value());
+  EXPECT_FALSE(gtk::to_gdk({0, ""}).has_value());
+}
+
+TEST(GtkPermissions, QueryNamesMapToKinds) {
+  const std::pair<const char*, PermissionKind> cases[] = {
+      {"geolocation", PermissionKind::location},     {"notifications", PermissionKind::notifications},
+      {"push", PermissionKind::notifications},       {"camera", PermissionKind::camera},
+      {"microphone", PermissionKind::microphone},    {"clipboard-read", PermissionKind::clipboard_read},
+      {"storage-access", PermissionKind::storage_access}, {"midi", PermissionKind::other},
+      {"", PermissionKind::other},                   {"Camera", PermissionKind::other},
+  };
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(gtk::permission_kind(std::string_view(name)), kind);
+  }
+}
+
+// The download folder is the home folder here: the test points HOME at a
+// fresh folder with no user-dirs configuration.
+class GtkDownloadDestination : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gchar* dir = g_dir_make_tmp("velmora-downloads-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    home_ = dir;
+    g_free(dir);
+    g_setenv("HOME", home_.c_str(), TRUE);
+    g_setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(home_); }
+  static std::filesystem::path folder() {
+    const gchar* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return special != nullptr ? std::filesystem::path(special) : std::filesystem::path(g_get_home_dir());
+  }
+  static inline std::filesystem::path home_;
+};
+
+TEST_F(GtkDownloadDestination, ProposesTheSuggestedNameInTheDownloadFolder) {
+  EXPECT_EQ(gtk::proposed_destination("report.pdf"), folder() / "report.pdf");
+}
+
+TEST_F(GtkDownloadDestination, KeepsTheFileInsideTheFolder) {
+  EXPECT_EQ(gtk::proposed_destination("../../etc/passwd"), folder() / "passwd");
+  EXPECT_EQ(gtk::proposed_destination("a/b/c.txt"), folder() / "c.txt");
+  EXPECT_EQ(gtk::proposed_destination(""), folder() / "download");
+  EXPECT_EQ(gtk::proposed_destination(".."), folder() / "download");
+}
+
+TEST_F(GtkDownloadDestination, NumbersANameThatIsTaken) {
+  std::filesystem::create_directories(folder());
+  std::ofstream(folder() / "data.csv") << "first";
+  EXPECT_EQ(gtk::proposed_destination("data.csv"), folder() / "data (1).csv");
+  std::ofstream(folder() / "data (1).csv") << "second";
+  EXPECT_EQ(gtk::proposed_destination("data.csv"), folder() / "data (2).csv");
+}
+
+TEST(GtkMainFrameTracker, AnAnnouncementIsUsedOnce) {
+  gtk::MainFrameTracker tracker;
+  tracker.announced("https://a.example/next");
+  EXPECT_FALSE(tracker.take_announcement("https://a.example/other"));
+  EXPECT_TRUE(tracker.take_announcement("https://a.example/next"));
+  EXPECT_FALSE(tracker.take_announcement("https://a.example/next"));
+}
+
+TEST(GtkMainFrameTracker, KeepsOnlyRecentAnnouncements) {
+  gtk::MainFrameTracker tracker;
+  for (int i = 0; i < 100; ++i) tracker.announced("https://a.example/" + std::to_string(i));
+  EXPECT_FALSE(tracker.take_announcement("https://a.example/0"));
+  EXPECT_TRUE(tracker.take_announcement("https://a.example/99"));
+}
+
+}  // namespace
