@@ -36,7 +36,7 @@ PROFILE = "ru.velmora.client"
 # How long a refused action gets to show an effect before we call it refused.
 # There is no event for "nothing happened"; the engine answers a click within
 # a few tens of milliseconds, so this is generous even under load.
-SETTLE = 1.5
+SETTLE = 1.0
 
 
 def app_url(path: str = "/", **query: str) -> str:

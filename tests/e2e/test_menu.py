@@ -79,24 +79,30 @@ class Menu(E2E):
             self.wait_loaded(mark, f"{APP}/", timeout=15)
             self.shot("after-error-page-reload", wid)
 
-    def test_f5_always_returns_to_the_application(self):
+    def test_f5_elsewhere_goes_to_base_url(self):
         # A correct client never leaves the application origin, so "the web view
-        # shows something else" cannot be reached from a page; if a refused
-        # navigation ever left it elsewhere (blank), F5 must bring back the base URL.
-        start = app_url("/menu/page", link="about:blank")
-        before = self.goto(start)
-        c, wid = self.app()
-        c.focus(wid)
-        c.click_center(wid)
-        time.sleep(SETTLE)
-        mark = self.log.mark()
-        c.key("F5")
-        with self.case("f5-after-refused-navigation"):
-            after = self.wait_report(mark, "loaded", 10, lambda r: r["top"])
-            self.assertIsNotNone(after, "F5 shows an application page")
-            self.assertIn(after["url"], (start, f"{APP}/"))
-            self.assertNotEqual(after["load"], before["load"])
-
+        # shows something else" is reached only where a refused navigation leaves
+        # an empty page behind (see expected_failures.py). Either way F5 must end
+        # on the application: the same page reloaded if it stayed, the base URL
+        # if the view was left elsewhere.
+        for target in ("velmora-e2e://open", "about:blank"):
+            with self.case(f"f5-after-refused-navigation-to-{target.split(':')[0]}"):
+                start = app_url("/menu/page", link=target)
+                before = self.goto(start)
+                c, wid = self.app()
+                c.focus(wid)
+                c.click_center(wid)
+                time.sleep(SETTLE)
+                stayed = self.alive(before["load"], start)
+                mark = self.log.mark()
+                c.key("F5")
+                after = self.wait_report(mark, "loaded", 10, lambda r: r["top"])
+                print(f"\n    F5 after a refused link to {target}: the page "
+                      f"{'stayed' if stayed else 'was replaced'}; F5 loaded {after and after['url']}", flush=True)
+                self.assertIsNotNone(after, "F5 shows an application page")
+                # An empty page left behind may still report the page's URL.
+                self.assertIn(after["url"], (start,) if stayed else (start, f"{APP}/"))
+                self.assertNotEqual(after["load"], before["load"])
 
 if __name__ == "__main__":
     main()

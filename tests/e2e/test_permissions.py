@@ -81,10 +81,12 @@ ACCEPTED = {
 
 class Permissions(E2E):
     def results(self, mark: int) -> dict[str, str]:
-        self.wait_report(mark, "perm", 20, lambda r: r["data"]["name"] in ("done", "storage-access"))
-        got = {r["data"]["name"]: r["data"]["result"] for r in self.reports(mark, "perm")}
-        got.pop("done", None)
-        return got
+        """Every outcome the page reported (its reports may arrive in any order)."""
+        wanted = set(ACCEPTED) - {"storage-access"}
+        names = lambda: {r["data"]["name"] for r in self.reports(mark, "perm")}
+        clientlib.wait_until(lambda: wanted <= names(), 20, 0.1)
+        return {r["data"]["name"]: r["data"]["result"] for r in self.reports(mark, "perm")
+                if r["data"]["name"] != "done"}
 
     def test_every_permission_is_denied_without_prompt(self):
         start = app_url("/page", button=ASK_ALL)

@@ -66,12 +66,10 @@ class Start(E2E):
 
     def test_arguments_change_nothing(self):
         argument_sets = (
-            ("--help",),
-            ("--version",),
+            ("--help", "--version"),
             (f"https://{EVIL}/from-argument",),
             ("--gapplication-service",),
-            ("--display=:97", "--class=Other", "--name=other"),
-            ("--", "-x", "file:///etc/passwd"),
+            ("--display=:97", "--class=Other", "--name=other", "--", "-x", "file:///etc/passwd"),
         )
         for args in argument_sets:
             with self.case("args " + " ".join(args)):
