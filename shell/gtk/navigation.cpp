@@ -6,15 +6,16 @@
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/new_window.hpp"
+#include "shell/gtk/page_guard/protocol.hpp"
 #include "shell/gtk/webview_window.hpp"
 
 namespace velmora::shell::gtk {
 
 namespace {
 
-// The page guard's message name (page_guard/page_guard.cpp).
-constexpr std::string_view kAnnouncement = "velmora.top-navigation";
-constexpr const char* kLetThrough = "velmora.let-through";
+using page_guard::kAnnouncement;
+using page_guard::kLetThrough;
+using page_guard::kStoppedUrl;
 
 // Schemes a frame inside an application page may show: web content and the
 // page's own local content. A frame has no use for others (mailto:, file:,
@@ -124,7 +125,7 @@ gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decisio
 }
 
 gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message, gpointer self) noexcept {
-  if (kAnnouncement != webkit_user_message_get_name(message)) return FALSE;
+  if (std::string_view(kAnnouncement) != webkit_user_message_get_name(message)) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return TRUE;
   guarded<int>(0, [&] {
@@ -164,13 +165,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) 
 
 // A navigation that the shell cancelled ends as a failed load; the engine
 // would then show its error page in place of the page that was there.
-gboolean on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* /*failing_uri*/, GError* error,
+gboolean on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* failing_uri, GError* error,
                         gpointer self) noexcept {
   MainFrameTracker& main_frame = static_cast<GtkWebviewWindow*>(self)->main_frame();
   main_frame.main_frame_settled();
   (void)main_frame.take_stopped_load();
   if (error == nullptr) return FALSE;
   if (error->domain == WEBKIT_POLICY_ERROR) return TRUE;
+  // A request the page guard stopped (navigation.cpp's let-through case).
+  if (failing_uri != nullptr && std::string_view(failing_uri) == kStoppedUrl) return TRUE;
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return TRUE;
   return FALSE;
 }

@@ -14,6 +14,8 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include "shell/gtk/page_guard/protocol.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -21,11 +23,11 @@
 
 namespace {
 
-constexpr const char* kAnnouncement = "velmora.top-navigation";
-constexpr const char* kLetThrough = "velmora.let-through";
+using velmora::shell::gtk::page_guard::kAnnouncement;
+using velmora::shell::gtk::page_guard::kLetThrough;
+using velmora::shell::gtk::page_guard::kStoppedUrl;
 constexpr const char* kLetThroughKey = "velmora-let-through";
 constexpr std::size_t kKept = 32;
-constexpr const char* kStopped = "http://0.0.0.0:9/velmora-stopped";
 
 using UrlList = std::deque<std::string>;
 
@@ -108,11 +110,9 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   const bool refused = std::find(list.begin(), list.end(), target) != list.end();
   if (!refused) return FALSE;
   // Returning TRUE would stop the request too, but the engine then commits an
-  // empty document in place of the page. A request for a port that the
-  // engine never connects to (9 is on the Fetch Standard's list of bad ports)
-  // fails before any connection is made, as a failed provisional load, and
-  // the page that was there stays.
-  webkit_uri_request_set_uri(request, kStopped);
+  // empty document in place of the page. A request that cannot be made ends
+  // as a failed provisional load instead, and the page that was there stays.
+  webkit_uri_request_set_uri(request, kStoppedUrl);
   return FALSE;
 }
 
