@@ -358,7 +358,8 @@ def report(cs: list[Contender], sizes: dict[str, int | None], args) -> dict:
     print(f"\nstart-up benchmark, {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC")
     print(f"machine: {machine()}")
     print(f"engines: {versions()}")
-    print(f"medians of {args.runs} alternating runs after one warm-up round; Xvfb, software rendering;")
+    print(f"medians of {args.runs} alternating runs after one warm-up round; Xvfb, software rendering; "
+          f"nice {args.nice}; load average before the run {args.load:.1f};")
     print("start: exec to load event; CPU: CPU time of the process tree until then; PSS and own (distinct pages): after "
           f"{args.settle + args.idle:.0f} s; idle: % of one core over {args.idle:.0f} s\n")
     head = " ".join(f"{h:>{f.split('.')[0]}}" for _, h, f, _ in METRICS)
@@ -401,6 +402,9 @@ def main() -> int:
                     help="one more contender, e.g. a variant of the client under study (repeatable)")
     ap.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                     help="set in every contender's environment, e.g. an engine switch under study")
+    ap.add_argument("--nice", type=int, default=0,
+                    help="scheduling priority of the sandbox and every contender (e.g. -15 on a machine "
+                         "that builds at the same time; root may go below 0)")
     ap.add_argument("--detail", action="store_true",
                     help="print when each process started and when the page was asked for, per run")
     ap.add_argument("--work", help="folder for homes and logs (default: a new temporary folder)")
@@ -409,6 +413,7 @@ def main() -> int:
     unknown = [n for n in names if n not in CONTENDERS]
     if unknown or not names or args.runs < 1:
         ap.error(f"contenders are {', '.join(CONTENDERS)}; runs at least 1")
+    args.load = os.getloadavg()[0]
     cs, missing = contenders(os.path.abspath(args.build), names)
     for extra in args.also:
         name, _, command = extra.partition("=")
@@ -423,6 +428,8 @@ def main() -> int:
         return 1
 
     sandbox.enter()
+    if args.nice:
+        os.setpriority(os.PRIO_PROCESS, 0, args.nice)  # inherited by Xvfb, the stand-in and the contenders
     # The sandbox starts the stand-in's servers with the module's handler.
     standin.Handler = BenchPages
     work = args.work or tempfile.mkdtemp(prefix="velmora-startbench-")
