@@ -8,8 +8,8 @@
 
 namespace velmora::shell::gtk {
 
-GtkShellApp::GtkShellApp(GtkApplication* application, AppContext context, Profile profile)
-    : application_(application), context_(std::move(context)), profile_(std::move(profile)) {
+GtkShellApp::GtkShellApp(GtkApplication* application, AppContext context, Profile profile, EngineWarmup warmup)
+    : application_(application), context_(std::move(context)), profile_(std::move(profile)), warmup_(std::move(warmup)) {
   connect_downloads(*this, profile_.context.get());
 }
 

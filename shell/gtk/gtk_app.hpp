@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/gtk/engine_warmup.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/webview_window.hpp"
 #include "shell/shell.hpp"
@@ -17,7 +18,7 @@ namespace velmora::shell::gtk {
 
 class GtkShellApp final : public App {
  public:
-  GtkShellApp(GtkApplication* application, AppContext context, Profile profile);
+  GtkShellApp(GtkApplication* application, AppContext context, Profile profile, EngineWarmup warmup = {});
   ~GtkShellApp() override;
   GtkShellApp(const GtkShellApp&) = delete;
   GtkShellApp& operator=(const GtkShellApp&) = delete;
@@ -28,6 +29,8 @@ class GtkShellApp final : public App {
   [[nodiscard]] GtkApplication* application() const noexcept { return application_; }
   [[nodiscard]] WebKitWebContext* web_context() const noexcept { return profile_.context.get(); }
   [[nodiscard]] const AppContext& context() const noexcept { return context_; }
+  // The engine readied before the first window; see engine_warmup.hpp.
+  [[nodiscard]] EngineWarmup& warmup() noexcept { return warmup_; }
 
   // The window showing this web view, or null.
   [[nodiscard]] GtkWebviewWindow* window_of(WebKitWebView* view) noexcept;
@@ -38,6 +41,7 @@ class GtkShellApp final : public App {
   GtkApplication* application_;  // borrowed from run()
   AppContext context_;
   Profile profile_;
+  EngineWarmup warmup_;
   std::vector<std::unique_ptr<GtkWebviewWindow>> windows_;
 };
 

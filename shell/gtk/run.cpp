@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/engine_warmup.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/window_icon.hpp"
@@ -48,6 +49,8 @@ Result<void> run(Builder builder, AppContext context) {
   }
   auto profile = gtk::make_profile(context.config.identifier);
   if (!profile) return std::unexpected(profile.error());
+  // From here the engine gets ready in parallel with GTK and the setup hook.
+  gtk::EngineWarmup warmup = gtk::EngineWarmup::start(profile->context.get(), context.config.frontend);
   gtk::set_default_window_icon(context.default_window_icon);
 
   // No application id: every start is an independent process with its own
@@ -56,7 +59,7 @@ Result<void> run(Builder builder, AppContext context) {
   if (application == nullptr) return fail("GTK could not create the application");
   int status = 0;
   {
-    gtk::GtkShellApp app(application, std::move(context), std::move(*profile));
+    gtk::GtkShellApp app(application, std::move(context), std::move(*profile), std::move(warmup));
     RunState state{builder.setup_hook(), &app};
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), &state);
     status = g_application_run(G_APPLICATION(application), 0, nullptr);

@@ -72,8 +72,9 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
   prepare_settings_for_page_guard(settings.get());
 
   // The web view is created floating and owned by the window it is packed into.
+  // Related to the warm-up view, it runs in the web process already started.
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "settings",
-                                             settings.get(), nullptr));
+                                             settings.get(), "related-view", app.warmup().view(), nullptr));
   if (self->view_ == nullptr) return fail("the web engine could not create a web view");
 
   self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -115,6 +116,7 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
 
   gtk_window_set_application(GTK_WINDOW(self->window_), app.application());
   webkit_web_view_load_uri(self->view_, description.start().url.href().c_str());
+  app.warmup().release();
   gtk_widget_show_all(self->window_);
   gtk_widget_grab_focus(GTK_WIDGET(self->view_));
   return self;
