@@ -63,7 +63,13 @@ PAGE = (b"<!doctype html><meta charset=utf-8><title>Velmora</title><body onload=
 
 
 class BenchPages(standin.Handler):
-    """The stand-in with the one-line page at the application's base URL."""
+    """The stand-in with the one-line page at the application's base URL; it
+    also notes each connection once its TLS handshake is done."""
+
+    def setup(self):
+        super().setup()
+        if self.server.tls is not None:
+            self.server.standin.log.add({"route": "(connection)", "scheme": "https"})
 
     def _handle(self):
         host = (self.headers.get("Host") or "").split(":")[0].lower()
@@ -280,6 +286,9 @@ def one_run(sb: sandbox.Sandbox, c: Contender, tag: str, args, env: dict, measur
                                 for p in pids if started_s(p) is not None}
         if first is not None:
             result["milestones"]["GET /"] = round((first["t"] - t0) * 1000.0)
+        tls = log.wait_for(lambda e: e.get("route") == "(connection)", mark, 0)
+        if tls is not None:
+            result["milestones"]["TLS up"] = round((tls["t"] - t0) * 1000.0)
         if not measure:
             return result
         time.sleep(args.settle)
