@@ -217,7 +217,7 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
   environment->result = S_OK;
   environment->controller = make_fake<FakeController>();
-  auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt);
+  auto made = MainWindow::create(app, main_window(app, log), *environment, load_default_window_icon());
   ASSERT_TRUE(made.has_value()) << made.error().description;
   MainWindow& window = **made;
   FakeController& controller = *environment->controller;
@@ -236,6 +236,16 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_EQ(webview.settings->browser_keys, FALSE);
   EXPECT_EQ(controller.external_drop, TRUE);
   ASSERT_TRUE(webview.navigation && webview.new_window && webview.permission && webview.download && controller.keys);
+
+  // The default window icon from the configuration record.
+  EXPECT_NE(SendMessageW(window.hwnd(), WM_GETICON, ICON_BIG, 0), 0);
+
+  // F5 while the window itself has the focus goes through its accelerator
+  // table to the menu command.
+  MSG f5{window.hwnd(), WM_KEYDOWN, VK_F5, 0x003F0001, 0, {}};
+  EXPECT_TRUE(window.translate_accelerator(f5));
+  MSG f6{window.hwnd(), WM_KEYDOWN, VK_F6, 0x00400001, 0, {}};
+  EXPECT_FALSE(window.translate_accelerator(f6));
 
   // A navigation elsewhere is cancelled within the engine's event.
   auto navigation = make_fake<FakeNavigationStarting>();
@@ -282,7 +292,7 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_EQ(controller.keys->Invoke(&controller, key.get()), S_OK);
   EXPECT_EQ(key->handled, TRUE);
   run_pending_messages();
-  EXPECT_EQ(log, (std::vector<std::string>{"navigation https://elsewhere.example/", "new window about:blank",
+  EXPECT_EQ(log, (std::vector<std::string>{"menu main reload", "navigation https://elsewhere.example/", "new window about:blank",
                                            "download https://app.velmora.ru/report.csv",
                                            "finished https://app.velmora.ru/report.csv C:\\d\\report.csv",
                                            "download https://cdn.elsewhere.example/x.exe", "menu main reload"}));
