@@ -70,6 +70,10 @@ def make_ca(d: str) -> tuple[str, str, str]:
                 + ",".join(f"DNS:{h}" for h in standin.ALL_HOSTS) + "\n")
     run("openssl", "x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial",
         "-out", crt, "-days", "30", "-extfile", ext)
+    # The same names, signed by nobody the client trusts: for TLS-error cases.
+    run("openssl", "req", "-x509", *ec, "-keyout", f"{d}/untrusted.key", "-out", f"{d}/untrusted.crt",
+        "-days", "30", "-subj", f"/CN={standin.APP_HOST}", "-addext",
+        "subjectAltName=" + ",".join(f"DNS:{h}" for h in standin.ALL_HOSTS))
     return ca_crt, crt, key
 
 

@@ -301,12 +301,31 @@ class StandIn:
         self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.tls.load_cert_chain(cert, key)
         self.tls.set_alpn_protocols(["http/1.1"])
+        self._trusted, self._cert, self._key = self.tls, cert, key
         self.host = host
         self.log = Log(log_path)
         self.control = Control()
         self.connections: set = set()
         self.start_page = ""
         self._servers: list[_Server] = []
+
+    def present_untrusted_certificate(self, untrusted: bool) -> None:
+        """From the next connection on, answer TLS with a certificate no CA vouches for."""
+        if untrusted:
+            ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            ctx.load_cert_chain(self._cert.replace("server.crt", "untrusted.crt"),
+                                self._key.replace("server.key", "untrusted.key"))
+        else:
+            ctx = self._trusted
+        self.tls = ctx
+        for srv in self._servers:
+            if srv.scheme == "https":
+                srv.tls = ctx
+        for conn in list(self.connections):  # no kept-alive connection keeps the old one
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     def start(self) -> None:
         for port, tls, scheme in ((443, self.tls, "https"), (80, None, "http")):

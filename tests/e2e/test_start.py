@@ -103,6 +103,27 @@ class Start(E2E):
             a.kill()
             b.kill()
 
+    def test_tls_errors_are_not_bypassed(self):
+        # The application host answers with a certificate nobody vouches for:
+        # the page must not load, and no HTTP request may follow the handshake.
+        self.sb.server.present_untrusted_certificate(True)
+        try:
+            home = self.sb.fresh_home("tls")
+            mark = self.log.mark()
+            c = self.launch(home)
+            try:
+                wid = c.wait_window()
+                time.sleep(4)  # the failed handshake and whatever the engine shows for it
+                self.shot("untrusted-certificate", wid)
+                with self.case("untrusted-certificate-not-bypassed"):
+                    self.assertEqual(self.requests(mark, APP_HOST), [], "no request after a failed handshake")
+                    self.assertEqual(self.reports(mark, "loaded"), [], "the page did not load")
+                    self.assertEqual(len(c.windows()), 1)
+            finally:
+                c.kill()
+        finally:
+            self.sb.server.present_untrusted_certificate(False)
+
     def test_developer_tools_do_not_open(self):
         self.addCleanup(self.drop_shared)  # the other cases here count windows
         c, wid = self.app()
