@@ -37,7 +37,7 @@ bool frame_content_scheme(const url::Url& target) {
 //  - the page's top frame announced it (links, forms, script, anything the
 //    page starts itself: see page_guard/);
 //  - it is a redirect while the main frame is loading (the new page has no
-//    frames yet, so the redirect is the main frame's).
+//    frames yet, so the redirect is the main frame's);
 //  - its scheme is one no frame could show.
 // Anything else refused is most likely a frame's and is let through. The
 // page guard is told first: should the request turn out to be the main
