@@ -205,6 +205,7 @@ class Navigation(E2E):
         ]
         for name, query, url, expected in drops:
             with self.case(name):
+                self.drop_shared()  # a fresh view: the last drag may not have ended for the engine
                 start = app_url(PAGE, case=name, **query)
                 before = self.goto(start)
                 c, wid = self.app()

@@ -94,9 +94,11 @@ class Start(E2E):
             second = self.wait_report(mark, "loaded", 30,
                                       lambda r: r["top"] and r["load"] != first["load"])
             self.assertIsNotNone(second, "the second copy shows the application too")
+            self.wait_painted(mark, first["load"])
+            self.wait_painted(mark, second["load"])
             self.assertEqual((len(a.windows()), len(b.windows())), (1, 1))
             self.shot("two-copies")
-            self.assertEqual(b.close(), 0, "closing one copy")
+            self.assertEqual(b.close(), 0, f"closing one copy (its windows then: {b.windows()})")
             self.assertIsNone(a.proc.poll(), "the other copy keeps running")
             self.assertEqual(a.close(), 0)
         finally:
