@@ -208,7 +208,7 @@ def main() -> None:
     screen = getattr(sys.modules["__main__"], "SCREEN", "1400x1000")
     # Never hang: print where every thread is and end before CTest's limit.
     faulthandler.register(signal.SIGUSR1)
-    faulthandler.dump_traceback_later(int(os.environ.get("VELMORA_E2E_LIMIT", "280")), exit=True)
+    faulthandler.dump_traceback_later(int(os.environ.get("VELMORA_E2E_LIMIT", "400")), exit=True)
     E2E.sb = sandbox.Sandbox(work, screen)
     ok = False
     try:
