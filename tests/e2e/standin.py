@@ -276,6 +276,18 @@ class Handler(BaseHTTPRequestHandler):
         if url.path == "/attach":
             return self._send(200, query.get("body", "attached").encode(), "application/octet-stream",
                               {"Content-Disposition": f'attachment; filename="{query.get("name", "a.bin")}"'})
+        if url.path == "/broken":
+            # An attachment whose connection dies after its first bytes.
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", "100000")
+            self.send_header("Content-Disposition", f'attachment; filename="{query.get("name", "broken.bin")}"')
+            self.end_headers()
+            self.wfile.write(b"the first bytes only")
+            self.wfile.flush()
+            self.close_connection = True
+            self.request.shutdown(socket.SHUT_RDWR)
+            return None
         if url.path == "/file":
             return self._send(200, query.get("body", "file").encode(), "text/plain; charset=utf-8")
         if url.path == "/" and host_name == APP_HOST and st.start_page:

@@ -14,7 +14,8 @@ BLOB = ("const a = document.createElement('a');"
 DATA = ("const a = document.createElement('a'); a.href = 'data:text/plain,data%20url';"
         "a.download = 'data.txt'; document.body.appendChild(a); a.click();")
 
-# (case, page query, how: click | load, the file that must appear with its content, or None)
+# (case, page query, how: click | load, the file that must appear with its content, or None:
+#  no file at all, not even a part of one)
 CASES = [
     ("attachment-same-origin", {"link": app_url("/attach", name="attached.txt", body="same-origin attachment")},
      "click", ("attached.txt", "same-origin attachment")),
@@ -29,9 +30,13 @@ CASES = [
      "load", None),
     ("a-download-foreign", {"link": f"https://{EVIL}/attach?name=foreign-link.txt&body=foreign",
                             "download": "foreign-link.txt"}, "click", None),
+    ("attachment-broken-same-origin", {"link": app_url("/broken", name="broken.txt")}, "click", None),
     ("blob-url", {"button": BLOB}, "click", None),
     ("data-url", {"button": DATA}, "click", None),
 ]
+
+# Refused cases whose download does reach the server: that request must be seen.
+ASKED = {"attachment-foreign-frame": "/attach", "attachment-broken-same-origin": "/broken"}
 
 
 class Downloads(E2E):
@@ -67,8 +72,9 @@ class Downloads(E2E):
                     new = set(self.files()) - set(before)
                     self.assertEqual(new, {fname})
                 else:
-                    if "frame" in query:  # the frame's download really was asked for
-                        self.assertIsNotNone(self.log.wait_for(lambda e: e["route"] == "/attach", mark, 10))
+                    if name in ASKED:  # the download really was asked for
+                        self.assertIsNotNone(self.log.wait_for(lambda e: e["route"] == ASKED[name], mark, 10),
+                                             f"{ASKED[name]} was requested")
                     time.sleep(2 * SETTLE)
                     self.assertEqual(self.files(), before, "no file was saved")
                 self.assertEqual(len(c.windows()), 1, "no download panel or window")
