@@ -69,14 +69,14 @@ class BenchPages(standin.Handler):
     def setup(self):
         super().setup()
         if self.server.tls is not None:
-            self.server.standin.log.add({"route": "(connection)", "scheme": "https"})
+            self.server.standin.log.add({"route": "(connection)", "scheme": "https", "peer": self.client_address[1]})
 
     def _handle(self):
         host = (self.headers.get("Host") or "").split(":")[0].lower()
         if self.command != "GET" or self.path != "/" or host != standin.APP_HOST:
             return super()._handle()
         self.server.standin.log.add({"method": "GET", "scheme": self.server.scheme, "host": host,
-                                     "path": "/", "route": "/"})
+                                     "path": "/", "route": "/", "peer": self.client_address[1]})
         return self._send(200, PAGE)
 
     do_GET = do_POST = do_HEAD = do_OPTIONS = _handle
