@@ -18,9 +18,13 @@ Per run and contender:
   start   exec to the page's load event; the page posts it to the stand-in and
           the stand-in's monotonic clock (the one this program reads before
           exec) stamps it
-  pss     sum of Pss over the process tree (the client and every engine helper,
+  CPU     CPU time the process tree had used by then (what start-up costs
+          whatever else the machine is doing)
+  PSS     sum of Pss over the process tree (the client and every engine helper,
           found by session and parentage) from /proc/*/smaps_rollup, read after
           the load has settled and the idle window has passed
+  own     the distinct physical pages of the same tree (pagemap): Pss as it
+          would be with nothing outside the tree sharing the engine's libraries
   idle    CPU time of the whole tree over --idle seconds after --settle seconds,
           as a percentage of one core (per-thread schedstat, nanoseconds)
 Runs alternate between contenders (the order rotates every round) after one
