@@ -326,8 +326,8 @@ def median(values: list[float]) -> float | None:
     return statistics.median(values) if values else None
 
 
-def fmt(v: float | None, spec: str) -> str:
-    return "n/a" if v is None else format(v, spec)
+def fmt(v: float | None, form: str) -> str:
+    return "n/a" if v is None else format(v, form)
 
 
 def machine() -> str:

@@ -8,7 +8,7 @@
 #  - the web view's loader was really loaded and asked (Wine's loaddll and
 #    registry traces show it looking for an installed runtime);
 #  - command-line arguments change nothing.
-# Usage: missing_runtime_test.sh WINE EXE SCREENSHOT_DIR   (WINEPREFIX set)
+# Usage: with_display.sh missing_runtime_test.sh WINE EXE SCREENSHOT_DIR   (WINEPREFIX set)
 set -euo pipefail
 wine=$1
 exe=$2
@@ -17,21 +17,13 @@ shots=$3
 mkdir -p "$shots"
 work=$(mktemp -d)
 
-xvfb_pid=
 cleanup() {
-  # Only what this script started: its display and the processes of its prefix.
+  # Only what this script started: the processes of its prefix.
   wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# A display of our own: Xvfb picks a free number and writes it to fd 5.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+: "${DISPLAY:?run it through with_display.sh, which gives it a display of its own}"
 
 report_prefix="Failed to setup app: error encountered during setup hook: "
 failures=0
