@@ -8,8 +8,8 @@
 # host of the host tests inside an https URL), replays the saved regression
 # inputs, then fuzzes at low priority. The corpus grows in
 # build/fuzz/corpus-url and is reused by the next run; findings land in
-# build/fuzz/findings-url/. The conformance data is read from
-# ../shared/testdata beside the repository, or from $VELMORA_TESTDATA_DIR.
+# build/fuzz/findings-url/. The conformance data is read from tests/data,
+# or from $VELMORA_TESTDATA_DIR.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -17,12 +17,7 @@ cd "$root"
 seconds=${1:-600}
 shift || true
 
-testdata=${VELMORA_TESTDATA_DIR:-$root/../shared/testdata}
-if [ ! -d "$testdata" ]; then
-  # A git worktree lives apart from the main checkout; the data sits beside that.
-  common=$(git rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
-  [ -n "$common" ] && testdata=$(dirname "$common")/../shared/testdata
-fi
+testdata=${VELMORA_TESTDATA_DIR:-$root/tests/data}
 cases=$testdata/wpt-url/urltestdata.json
 if [ ! -f "$cases" ]; then
   echo "run.sh: conformance data not found at $cases (set VELMORA_TESTDATA_DIR)" >&2
