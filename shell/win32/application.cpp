@@ -85,13 +85,23 @@ Result<ICoreWebView2Environment*> Application::environment() {
   return environment_.get();
 }
 
+// Every window of a lost browser process asks; the first one's question
+// makes the new environment, the others get that one.
+Result<ComPtr<ICoreWebView2Environment>> Application::renew_environment(ICoreWebView2Environment* lost) {
+  if (environment_.get() == lost) environment_.reset();
+  auto renewed = environment();
+  if (!renewed) return std::unexpected(renewed.error());
+  return ComPtr<ICoreWebView2Environment>::share(*renewed);
+}
+
 Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& description) {
   if (get_webview_window(description.label()) != nullptr) {
     return fail("a window labelled \"" + description.label() + "\" exists already");
   }
   auto environment = this->environment();
   if (!environment) return std::unexpected(environment.error());
-  auto window = MainWindow::create(*this, std::move(description), **environment, context_.default_window_icon);
+  auto window = MainWindow::create(*this, std::move(description), **environment, context_.default_window_icon,
+                                   [this](ICoreWebView2Environment* lost) { return renew_environment(lost); });
   if (!window) return std::unexpected(window.error());
   windows_.push_back(std::move(*window));
   return windows_.back().get();

@@ -30,6 +30,7 @@ class Application final : public App {
 
  private:
   Result<ICoreWebView2Environment*> environment();
+  Result<ComPtr<ICoreWebView2Environment>> renew_environment(ICoreWebView2Environment* lost);
 
   AppContext context_;
   ComPtr<ICoreWebView2Environment> environment_;

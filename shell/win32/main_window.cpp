@@ -89,8 +89,10 @@ MainWindow::MainWindow(Application& app, WebviewWindowBuilder&& description)
 
 Result<std::unique_ptr<MainWindow>> MainWindow::create(Application& app, WebviewWindowBuilder&& description,
                                                        ICoreWebView2Environment& environment,
-                                                       const std::optional<Image>& icon) {
+                                                       const std::optional<Image>& icon,
+                                                       EnvironmentSource renew_environment) {
   std::unique_ptr<MainWindow> window(new MainWindow(app, std::move(description)));
+  window->renew_environment_ = std::move(renew_environment);
   if (window->description_.menu()) {
     auto menu = NativeMenu::make(*window->description_.menu());
     if (!menu) return std::unexpected(menu.error());
@@ -98,8 +100,11 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(Application& app, Webview
   }
   // From here on a failure destroys what was made with the window object.
   if (auto made = window->make_window(icon); !made) return std::unexpected(made.error());
-  if (auto created = window->create_web_view(environment); !created) return std::unexpected(created.error());
-  if (auto attached = window->attach(); !attached) return std::unexpected(attached.error());
+  window->recovery_.emplace(window->recovery_window());
+  if (auto set_up = window->set_up_web_view(environment); !set_up) return std::unexpected(set_up.error());
+  if (HRESULT hr = window->webview_->Navigate(to_wide(window->description_.start().url.href()).c_str()); FAILED(hr)) {
+    return std::unexpected(error_from("could not start loading the start page", hr));
+  }
   ShowWindow(window->hwnd_, SW_SHOWDEFAULT);
   UpdateWindow(window->hwnd_);
   window->registered_ = true;
@@ -107,6 +112,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(Application& app, Webview
 }
 
 MainWindow::~MainWindow() {
+  if (recovery_) recovery_->stop();
   if (controller_) controller_->Close();
   registered_ = false;
   if (hwnd_ != nullptr) {
@@ -160,6 +166,40 @@ void MainWindow::fit_client_area() {
   }
 }
 
+Result<void> MainWindow::set_up_web_view(ICoreWebView2Environment& environment) {
+  if (auto created = create_web_view(environment); !created) return created;
+  return attach();
+}
+
+Result<void> MainWindow::renew_web_view(bool new_environment) {
+  if (controller_) controller_->Close();
+  webview_.reset();
+  controller_.reset();
+  ComPtr<ICoreWebView2Environment> environment = environment_;
+  if (new_environment) {
+    if (!renew_environment_) return fail("no way to renew the web view environment");
+    auto renewed = renew_environment_(environment_.get());
+    if (!renewed) return std::unexpected(renewed.error());
+    environment = std::move(*renewed);
+  }
+  if (!environment) return fail("no web view environment");
+  return set_up_web_view(*environment);
+}
+
+Recovery::Window MainWindow::recovery_window() {
+  Recovery::Window lent;
+  lent.hwnd = hwnd_;
+  lent.start = description_.start().url;
+  lent.product = description_.title().value_or(description_.start().url.host);
+  lent.allowed = [this](const url::Url& target) {
+    auto& policy = description_.navigation_handler();
+    return !policy || policy(target);
+  };
+  lent.recreate = [this](bool new_environment) { return renew_web_view(new_environment); };
+  lent.post = [this](std::function<void()> task) { post(std::move(task)); };
+  return lent;
+}
+
 Result<void> MainWindow::create_web_view(ICoreWebView2Environment& environment) {
   bool done = false;
   HRESULT result = E_PENDING;
@@ -202,6 +242,7 @@ Result<void> MainWindow::attach() {
   EventRegistrationToken token{};
   webview_->add_NavigationStarting(
       NavigationStartingHandler::make([this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        if (auto settled = recovery_->navigation_starting(*args)) return *settled;
         return apply_navigation_policy(*args, description_.navigation_handler());
       }).get(),
       &token);
@@ -246,7 +287,8 @@ Result<void> MainWindow::attach() {
   // never gets a way past it, and no other program is started for a link.
   if (auto webview14 = webview_.query<ICoreWebView2_14>(IID_ICoreWebView2_14)) {
     webview14->add_ServerCertificateErrorDetected(
-        CertificateErrorHandler::make([](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+        CertificateErrorHandler::make([this](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+          recovery_->certificate_error(*args);
           return args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
         }).get(),
         &token);
@@ -269,18 +311,19 @@ Result<void> MainWindow::attach() {
         &token);
   }
 
+  recovery_->attach(*webview_);
+
   RECT bounds{};
   GetClientRect(hwnd_, &bounds);
   controller_->put_Bounds(bounds);
-  if (HRESULT hr = webview_->Navigate(to_wide(description_.start().url.href()).c_str()); FAILED(hr)) {
-    return std::unexpected(error_from("could not start loading the start page", hr));
-  }
   return {};
 }
 
 App& MainWindow::app() noexcept { return *app_; }
 
 Result<url::Url> MainWindow::url() {
+  if (auto shown = recovery_->shown_address()) return std::move(*shown);
+  if (!webview_) return fail("the window has no web view");
   CoTaskString source;
   if (HRESULT hr = webview_->get_Source(source.put()); FAILED(hr)) {
     return std::unexpected(error_from("could not read the web view's URL", hr));
@@ -291,11 +334,13 @@ Result<url::Url> MainWindow::url() {
 }
 
 Result<void> MainWindow::reload() {
+  if (recovery_->owns_reload()) return recovery_->retry();
   if (HRESULT hr = webview_->Reload(); FAILED(hr)) return std::unexpected(error_from("could not reload", hr));
   return {};
 }
 
 Result<void> MainWindow::navigate(url::Url target) {
+  if (!webview_) return fail("the window has no web view");
   if (HRESULT hr = webview_->Navigate(to_wide(target.href()).c_str()); FAILED(hr)) {
     return std::unexpected(error_from("could not navigate", hr));
   }
@@ -367,7 +412,14 @@ LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         task();
       }
       return 0;
+    case WM_TIMER:
+      if (recovery_) recovery_->timer(wparam);
+      return 0;
+    case network_back_message:
+      if (recovery_) recovery_->network_back();
+      return 0;
     case WM_DESTROY:
+      if (recovery_) recovery_->stop();
       if (controller_) controller_->Close();
       return 0;
     case WM_NCDESTROY: {

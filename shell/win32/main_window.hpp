@@ -13,6 +13,7 @@
 #include "shell/shell.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/native_menu.hpp"
+#include "shell/win32/recovery.hpp"
 #include "shell/win32/webview2.hpp"
 
 namespace velmora::shell::win32 {
@@ -21,6 +22,10 @@ class Application;
 
 class MainWindow final : public WebviewWindow {
  public:
+  // A web view environment in place of one whose browser process was lost
+  // (the same one when another window renewed it already).
+  using EnvironmentSource = std::function<Result<ComPtr<ICoreWebView2Environment>>(ICoreWebView2Environment* lost)>;
+
   // Registers the window class; once per process, before any window.
   [[nodiscard]] static Result<void> register_class(HINSTANCE instance);
 
@@ -30,7 +35,8 @@ class MainWindow final : public WebviewWindow {
   [[nodiscard]] static Result<std::unique_ptr<MainWindow>> create(Application& app,
                                                                   WebviewWindowBuilder&& description,
                                                                   ICoreWebView2Environment& environment,
-                                                                  const std::optional<Image>& icon);
+                                                                  const std::optional<Image>& icon,
+                                                                  EnvironmentSource renew_environment);
 
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -52,6 +58,11 @@ class MainWindow final : public WebviewWindow {
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
   Result<void> make_window(const std::optional<Image>& icon);
+  // The one way a web view is set up, at start and after a lost process:
+  // created, then every setting, policy and handler attached; loads nothing.
+  Result<void> set_up_web_view(ICoreWebView2Environment& environment);
+  Result<void> renew_web_view(bool new_environment);
+  Recovery::Window recovery_window();
   Result<void> create_web_view(ICoreWebView2Environment& environment);
   Result<void> attach();
   void fit_client_area();
@@ -69,6 +80,8 @@ class MainWindow final : public WebviewWindow {
   ComPtr<ICoreWebView2> webview_;
   ComPtr<ICoreWebView2Environment> environment_;
   std::deque<std::function<void()>> tasks_;
+  EnvironmentSource renew_environment_;
+  std::optional<Recovery> recovery_;
 };
 
 }  // namespace velmora::shell::win32

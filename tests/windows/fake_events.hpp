@@ -45,9 +45,14 @@ class FakeNavigationStarting final
     : public ComObject<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs> {
  public:
   std::optional<std::wstring> uri;
+  UINT64 navigation_id = 0;
   std::optional<BOOL> cancel;  // what the backend set, if anything
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
+    *out = navigation_id;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
     cancel = value;
     return S_OK;
@@ -59,7 +64,81 @@ class FakeNavigationStarting final
   VELMORA_NOT_USED(get_IsUserInitiated, BOOL*)
   VELMORA_NOT_USED(get_IsRedirected, BOOL*)
   VELMORA_NOT_USED(get_RequestHeaders, ICoreWebView2HttpRequestHeaders**)
-  VELMORA_NOT_USED(get_NavigationId, UINT64*)
+};
+
+class FakeNavigationCompleted final
+    : public ComObject<ICoreWebView2NavigationCompletedEventArgs, IID_ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  UINT64 navigation_id = 0;
+  BOOL success = FALSE;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
+    *out = success;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
+    *out = status;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
+    *out = navigation_id;
+    return S_OK;
+  }
+};
+
+// A process failure; with `reason` set it also answers as the second version
+// of the arguments, as newer runtimes do.
+class FakeProcessFailed final
+    : public ComObject<ICoreWebView2ProcessFailedEventArgs2, IID_ICoreWebView2ProcessFailedEventArgs2> {
+ public:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+  std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (IsEqualIID(riid, IID_ICoreWebView2ProcessFailedEventArgs) ||
+        (reason && IsEqualIID(riid, IID_ICoreWebView2ProcessFailedEventArgs2)) || IsEqualIID(riid, IID_IUnknown)) {
+      *out = static_cast<ICoreWebView2ProcessFailedEventArgs2*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+    *out = kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* out) override {
+    if (!reason) return E_NOTIMPL;
+    *out = *reason;
+    return S_OK;
+  }
+  VELMORA_NOT_USED(get_ExitCode, int*)
+  VELMORA_NOT_USED(get_ProcessDescription, LPWSTR*)
+  VELMORA_NOT_USED(get_FrameInfosForFailedProcess, ICoreWebView2FrameInfoCollection**)
+};
+
+class FakeCertificateError final
+    : public ComObject<ICoreWebView2ServerCertificateErrorDetectedEventArgs,
+                       IID_ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
+ public:
+  std::optional<std::wstring> uri;
+  std::optional<COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION> action;
+
+  HRESULT STDMETHODCALLTYPE get_RequestUri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_ErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
+    *out = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION value) override {
+    action = value;
+    return S_OK;
+  }
+  VELMORA_NOT_USED(get_ServerCertificate, ICoreWebView2Certificate**)
+  VELMORA_NOT_USED(get_Action, COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION*)
+  VELMORA_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
 };
 
 class FakeWindowFeatures final

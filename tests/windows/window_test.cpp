@@ -5,6 +5,7 @@
 // icon group, which this test program carries as velmora.exe does.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "shell/win32/icon.hpp"
 #include "shell/win32/main_window.hpp"
 #include "shell/win32/profile.hpp"
+#include "shell/win32/recovery.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
@@ -41,46 +43,116 @@ class FakeSettings final : public StubICoreWebView2Settings3 {
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override { browser_keys = v; return S_OK; }
 };
 
-// The web view: its settings, the handlers the backend adds, what it loads.
-class FakeWebView final : public StubICoreWebView2_4 {
+// The reference count of a fake, mirrored so a test can see what the backend
+// still holds.
+template <class Base>
+class Counted : public Base {
+ public:
+  LONG refs = 1;
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    ++refs;
+    return Base::AddRef();
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    --refs;
+    return Base::Release();
+  }
+};
+
+// The web view: its settings, the handlers the backend adds (and how often),
+// what it loads. It answers as every version of the web view up to the one
+// whose events the backend uses last.
+class FakeWebView final : public Counted<StubICoreWebView2_18> {
  public:
   ComPtr<FakeSettings> settings = make_fake<FakeSettings>();
   ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation;
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
   ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission;
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download;
+  ComPtr<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate;
+  ComPtr<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_scheme;
+  ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+  ComPtr<ICoreWebView2NavigationCompletedEventHandler> completed;
+  std::map<std::string, int> added;  // registrations by event
+  int added_before_first_load = -1;  // registrations when the first page was asked for
   std::vector<std::wstring> navigated;
+  std::vector<std::wstring> pages;  // NavigateToString
   std::wstring source = L"https://app.velmora.ru/";
   int reloads = 0;
   ICoreWebView2* webview_ptr() { return this; }
 
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    static const IID* const versions[] = {
+        &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
+        &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
+        &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
+        &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
+        &IID_ICoreWebView2_17, &IID_ICoreWebView2_18};
+    for (const IID* iid : versions) {
+      if (IsEqualIID(riid, *iid)) {
+        *out = static_cast<ICoreWebView2_18*>(this);
+        AddRef();
+        return S_OK;
+      }
+    }
+    return Counted::QueryInterface(riid, out);
+  }
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     settings->AddRef();
     *out = settings.get();
     return S_OK;
   }
+  template <class Handler>
+  HRESULT keep(const char* event, ComPtr<Handler>& slot, Handler* h) {
+    slot = ComPtr<Handler>::share(h);
+    ++added[event];
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                    EventRegistrationToken*) override {
-    navigation = ComPtr<ICoreWebView2NavigationStartingEventHandler>::share(h);
-    return S_OK;
+    return keep("NavigationStarting", navigation, h);
   }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
                                                    EventRegistrationToken*) override {
-    new_window = ComPtr<ICoreWebView2NewWindowRequestedEventHandler>::share(h);
-    return S_OK;
+    return keep("NewWindowRequested", new_window, h);
   }
   HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h,
                                                     EventRegistrationToken*) override {
-    permission = ComPtr<ICoreWebView2PermissionRequestedEventHandler>::share(h);
-    return S_OK;
+    return keep("PermissionRequested", permission, h);
   }
   HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h,
                                                  EventRegistrationToken*) override {
-    download = ComPtr<ICoreWebView2DownloadStartingEventHandler>::share(h);
-    return S_OK;
+    return keep("DownloadStarting", download, h);
+  }
+  HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(ICoreWebView2ServerCertificateErrorDetectedEventHandler* h,
+                                                               EventRegistrationToken*) override {
+    return keep("ServerCertificateErrorDetected", certificate, h);
+  }
+  HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
+                                                           EventRegistrationToken*) override {
+    return keep("LaunchingExternalUriScheme", external_scheme, h);
+  }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                              EventRegistrationToken*) override {
+    return keep("ProcessFailed", process_failed, h);
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
+                                                    EventRegistrationToken*) override {
+    return keep("NavigationCompleted", completed, h);
+  }
+  void first_load() {
+    if (added_before_first_load >= 0) return;
+    added_before_first_load = 0;
+    for (const auto& [event, count] : added) added_before_first_load += count;
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    first_load();
     navigated.emplace_back(uri);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+    first_load();
+    pages.emplace_back(html);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return co_string(source, out); }
@@ -90,7 +162,7 @@ class FakeWebView final : public StubICoreWebView2_4 {
   }
 };
 
-class FakeController final : public StubICoreWebView2Controller4 {
+class FakeController final : public Counted<StubICoreWebView2Controller4> {
  public:
   ComPtr<FakeWebView> webview = make_fake<FakeWebView>();
   ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
@@ -118,14 +190,16 @@ class FakeController final : public StubICoreWebView2Controller4 {
   }
 };
 
-class FakeEnvironment final : public ComObject<ICoreWebView2Environment, IID_ICoreWebView2Environment> {
+class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment, IID_ICoreWebView2Environment>> {
  public:
   Seen seen;
   HRESULT result = E_FAIL;
   ComPtr<FakeController> controller;  // handed to the backend when result succeeds
+  int created = 0;                    // controllers asked for
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    ++created;
     seen.hwnd = parent;
     GetClientRect(parent, &seen.client);
     seen.visible = IsWindowVisible(parent) != FALSE;
@@ -199,6 +273,10 @@ WebviewWindowBuilder main_window(Application& app, std::vector<std::string>& log
   return description;
 }
 
+Result<ComPtr<ICoreWebView2Environment>> no_renewal(ICoreWebView2Environment*) {
+  return fail("no second environment here");
+}
+
 void run_pending_messages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -217,7 +295,7 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
   environment->result = S_OK;
   environment->controller = make_fake<FakeController>();
-  auto made = MainWindow::create(app, main_window(app, log), *environment, load_default_window_icon());
+  auto made = MainWindow::create(app, main_window(app, log), *environment, load_default_window_icon(), no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
   MainWindow& window = **made;
   FakeController& controller = *environment->controller;
@@ -320,7 +398,7 @@ TEST_F(Window, FailedWebViewLeavesNoWindow) {
   std::vector<std::string> log;
   auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
   auto icon = load_default_window_icon();
-  auto made = MainWindow::create(app, main_window(app, log), *environment, icon);
+  auto made = MainWindow::create(app, main_window(app, log), *environment, icon, no_renewal);
 
   ASSERT_FALSE(made.has_value());
   EXPECT_NE(made.error().description.find("could not create the web view (0x80004005"), std::string::npos)

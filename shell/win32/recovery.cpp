@@ -1,0 +1,369 @@
+#include "shell/win32/recovery.hpp"
+
+#include <netlistmgr.h>
+
+#include <new>
+#include <utility>
+
+#include "shell/win32/error.hpp"
+#include "shell/win32/text.hpp"
+
+namespace velmora::shell::win32 {
+namespace {
+
+using recovery::LoadFailure;
+using recovery::ProcessLoss;
+
+using ProcessFailedHandler = Callback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
+                                      ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+using NavigationCompletedHandler =
+    Callback<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler,
+             ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
+
+std::optional<url::Url> parse_address(const std::wstring& text) {
+  auto parsed = url::parse(to_utf8(text));
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+// The window's own page, as NavigateToString shows it: the engine names it
+// about:blank or by a data: URL, never by an address of the network.
+bool is_own_page_address(const std::wstring& uri) {
+  return uri == L"about:blank" || uri.starts_with(L"data:");
+}
+
+// Hears the system's network list service; every change to a connected state
+// becomes a message to the window, on the window's own thread.
+class ConnectivitySink final : public ComObject<INetworkListManagerEvents, IID_INetworkListManagerEvents> {
+ public:
+  explicit ConnectivitySink(HWND window) : window_(window) {}
+  HRESULT STDMETHODCALLTYPE ConnectivityChanged(NLM_CONNECTIVITY connectivity) override {
+    if (connectivity != NLM_CONNECTIVITY_DISCONNECTED) PostMessageW(window_, network_back_message, 0, 0);
+    return S_OK;
+  }
+
+ private:
+  HWND window_;
+};
+
+}  // namespace
+
+ProcessLoss process_loss_of(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                            std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason) noexcept {
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED: return ProcessLoss::browser_exited;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      if (reason == COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY) return ProcessLoss::page_memory_limit;
+      if (reason == COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED) return ProcessLoss::page_terminated;
+      return ProcessLoss::page_crashed;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: return ProcessLoss::page_unresponsive;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED: return ProcessLoss::frame_process_exited;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED:
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED:
+      break;
+  }
+  // Kinds of later runtimes name further helper processes, which the
+  // runtime restarts itself; the page and the browser have theirs above.
+  return ProcessLoss::auxiliary_exited;
+}
+
+LoadFailure load_failure_of(COREWEBVIEW2_WEB_ERROR_STATUS status) noexcept {
+  switch (status) {
+    case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
+    // A connection closed before a whole response came: what a server that
+    // is going down or a broken middlebox gives; worth retrying.
+    case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE:
+      return LoadFailure::network;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
+      return LoadFailure::certificate;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED: return LoadFailure::cancelled;
+    // The client's own certificate, authentication asked for, a redirect
+    // gone wrong: nothing a page of ours or a retry would mend.
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED:
+      break;
+  }
+  return LoadFailure::other;
+}
+
+// ---- NetworkWatch ----------------------------------------------------------------
+
+void NetworkWatch::start(HWND window) noexcept {
+  if (point_) return;
+  ComPtr<INetworkListManager> manager;
+  if (FAILED(CoCreateInstance(CLSID_NetworkListManager, nullptr, CLSCTX_ALL, IID_INetworkListManager,
+                              reinterpret_cast<void**>(manager.put()))) ||
+      !manager) {
+    return;
+  }
+  auto container = manager.query<IConnectionPointContainer>(IID_IConnectionPointContainer);
+  if (!container) return;
+  ComPtr<IConnectionPoint> point;
+  if (FAILED(container->FindConnectionPoint(IID_INetworkListManagerEvents, point.put())) || !point) return;
+  auto sink = ComPtr<INetworkListManagerEvents>::adopt(new (std::nothrow) ConnectivitySink(window));
+  if (!sink) return;
+  DWORD cookie = 0;
+  if (FAILED(point->Advise(sink.get(), &cookie))) return;
+  point_ = std::move(point);
+  cookie_ = cookie;
+}
+
+void NetworkWatch::stop() noexcept {
+  if (point_) point_->Unadvise(cookie_);
+  point_.reset();
+  cookie_ = 0;
+}
+
+// ---- Recovery --------------------------------------------------------------------
+
+Recovery::Recovery(Window window) : window_(std::move(window)) {}
+
+void Recovery::attach(ICoreWebView2& webview) {
+  webview_ = ComPtr<ICoreWebView2>::share(&webview);
+  lost_ = false;
+  own_page_requested_ = false;
+  own_page_loading_ = false;
+  navigations_.clear();
+  certificate_failed_.reset();
+  EventRegistrationToken token{};
+  webview.add_ProcessFailed(
+      ProcessFailedHandler::make([this](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+        if (args != nullptr) process_failed(sender, *args);
+        return S_OK;
+      }).get(),
+      &token);
+  webview.add_NavigationCompleted(
+      NavigationCompletedHandler::make([this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+        if (args != nullptr) navigation_completed(sender, *args);
+        return S_OK;
+      }).get(),
+      &token);
+}
+
+std::optional<HRESULT> Recovery::navigation_starting(ICoreWebView2NavigationStartingEventArgs& args) {
+  CoTaskString uri;
+  if (FAILED(args.get_Uri(uri.put()))) return std::nullopt;
+  const std::wstring address = uri.str();
+  UINT64 id = 0;
+  const bool has_id = SUCCEEDED(args.get_NavigationId(&id));
+  if (has_id && navigations_.size() >= 32) navigations_.erase(navigations_.begin());  // reports that never came
+
+  if (is_own_page_address(address)) {
+    if (own_page_requested_) {
+      // The page NavigateToString was just asked for: ours, not the policy's.
+      own_page_requested_ = false;
+      own_page_loading_ = true;
+      own_page_navigation_ = has_id ? std::optional<UINT64>(id) : std::nullopt;
+      return S_OK;
+    }
+    if (shown_) {
+      // Our page reloads itself ("Повторить"): try its address instead.
+      window_.post([this] { (void)retry(); });
+      return args.put_Cancel(TRUE);
+    }
+    return std::nullopt;
+  }
+  if (has_id) navigations_[id] = address;
+  return std::nullopt;
+}
+
+void Recovery::certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
+  CoTaskString uri;
+  if (SUCCEEDED(args.get_RequestUri(uri.put()))) certificate_failed_ = uri.str();
+}
+
+std::optional<url::Url> Recovery::shown_address() const {
+  if (shown_) return shown_->address;
+  return std::nullopt;
+}
+
+void Recovery::process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs& args) {
+  // Reports of a web view already replaced, and repeats (an unresponsive
+  // page is reported every few seconds) while a recovery is queued.
+  if (sender != webview_.get() || recovering_) return;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (FAILED(args.get_ProcessFailedKind(&kind))) return;
+  std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason;
+  if (auto args2 = ComPtr<ICoreWebView2ProcessFailedEventArgs>::share(&args).query<ICoreWebView2ProcessFailedEventArgs2>(
+          IID_ICoreWebView2ProcessFailedEventArgs2)) {
+    COREWEBVIEW2_PROCESS_FAILED_REASON r{};
+    if (SUCCEEDED(args2->get_Reason(&r))) reason = r;
+  }
+  const ProcessLoss loss = process_loss_of(kind, reason);
+  const auto decision = recovery::decide_process_loss(loss, budget_, recovery::Clock::now());
+  if (!decision.recreate_engine && decision.then == recovery::LossDecision::Then::nothing) return;
+  // Carried out from the window's queue: closing and creating a web view
+  // inside the engine's own event is not safe.
+  recovering_ = true;
+  window_.post([this, loss, decision] {
+    recovering_ = false;
+    recover(loss, decision);
+  });
+}
+
+Recovery::Target Recovery::recovery_target() {
+  std::optional<url::Url> last = shown_address();
+  if (!last && webview_) {
+    CoTaskString source;
+    if (SUCCEEDED(webview_->get_Source(source.put()))) last = parse_address(source.str());
+  }
+  const bool allowed = last && window_.allowed(*last);
+  if (recovery::reload_target(last.has_value(), allowed) == recovery::ReloadTarget::last_address) return {*last, true};
+  return {window_.start, false};
+}
+
+void Recovery::recover(ProcessLoss loss, recovery::LossDecision decision) {
+  using Then = recovery::LossDecision::Then;
+  const Target target = recovery_target();
+  // A page that stopped answering keeps its process busy, and a reload would
+  // go to that same process. Closing the web view ends it; a new web view in
+  // the same environment starts with a fresh one.
+  if (decision.recreate_engine || loss == ProcessLoss::page_unresponsive) {
+    webview_.reset();
+    if (auto made = window_.recreate(decision.recreate_engine); !made || !webview_) {
+      lost_ = true;  // the reload command tries again
+      lost_address_ = target.address;
+      return;
+    }
+    if (decision.then == Then::show_stopped_page) return show(OwnPage::stopped, target.address);
+    (void)load(target.address);
+    return;
+  }
+  if (!webview_) return;
+  if (decision.then == Then::show_stopped_page) return show(OwnPage::stopped, target.address);
+  // The engine put its error page in the lost page's place under the page's
+  // own address: a reload loads that address again.
+  if (target.last && !shown_) {
+    webview_->Reload();
+  } else {
+    (void)load(target.address);
+  }
+}
+
+void Recovery::navigation_completed(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs& args) {
+  if (sender != webview_.get()) return;
+  UINT64 id = 0;
+  const bool has_id = SUCCEEDED(args.get_NavigationId(&id));
+  if (own_page_loading_ && (!has_id || !own_page_navigation_ || *own_page_navigation_ == id)) {
+    own_page_loading_ = false;
+    return;
+  }
+  std::optional<std::wstring> address;
+  if (has_id) {
+    if (auto known = navigations_.find(id); known != navigations_.end()) {
+      address = std::move(known->second);
+      navigations_.erase(known);
+    }
+  }
+  if (!address) {
+    CoTaskString source;
+    if (SUCCEEDED(webview_->get_Source(source.put()))) address = source.str();
+  }
+  const bool certificate = address && certificate_failed_ == address;
+  certificate_failed_.reset();
+
+  BOOL success = FALSE;
+  if (FAILED(args.get_IsSuccess(&success))) return;
+  if (success) {
+    // The application is back: no more retries, and the next failure starts
+    // the schedule from its first step.
+    clear_shown();
+    schedule_.reset();
+    return;
+  }
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  args.get_WebErrorStatus(&status);
+  const LoadFailure failure = certificate ? LoadFailure::certificate : load_failure_of(status);
+  const std::optional<url::Url> target = address ? parse_address(*address) : std::nullopt;
+  const bool allowed = target && window_.allowed(*target);
+  switch (recovery::decide_load_failure(failure, allowed)) {
+    case recovery::FailureAction::show_offline_page: return show(OwnPage::offline, *target);
+    case recovery::FailureAction::show_insecure_page: return show(OwnPage::insecure, *target);
+    case recovery::FailureAction::engine_default:
+      // A newer load took this one's place: that one's report decides. Any
+      // other failure leaves the engine's page, under its own address.
+      if (failure != LoadFailure::cancelled) clear_shown();
+      return;
+  }
+}
+
+void Recovery::show(OwnPage page, url::Url address) {
+  if (!webview_) return;
+  KillTimer(window_.hwnd, retry_timer);
+  std::chrono::seconds next{0};
+  if (page == OwnPage::offline) {
+    next = schedule_.next();
+    SetTimer(window_.hwnd, retry_timer, static_cast<UINT>(std::chrono::milliseconds(next).count()), nullptr);
+    network_.start(window_.hwnd);
+  }
+  shown_ = Shown{page, std::move(address)};
+  own_page_requested_ = true;
+  if (FAILED(webview_->NavigateToString(to_wide(own_page_html(page, window_.product, next)).c_str()))) {
+    own_page_requested_ = false;
+  }
+}
+
+Result<void> Recovery::load(const url::Url& address) {
+  if (!webview_) return fail("the web view is gone");
+  if (HRESULT hr = webview_->Navigate(to_wide(address.href()).c_str()); FAILED(hr)) {
+    return std::unexpected(error_from("could not navigate", hr));
+  }
+  return {};
+}
+
+Result<void> Recovery::retry() {
+  schedule_.reset();
+  KillTimer(window_.hwnd, retry_timer);
+  if (lost_) {
+    webview_.reset();
+    if (auto made = window_.recreate(true); !made) return std::unexpected(made.error());
+    if (!webview_) return fail("the web view could not be created anew");
+    return load(lost_address_.value_or(window_.start));
+  }
+  if (!shown_) return {};
+  return load(shown_->address);
+}
+
+void Recovery::timer(UINT_PTR id) {
+  if (id != retry_timer) return;
+  KillTimer(window_.hwnd, retry_timer);
+  if (shown_ && shown_->page == OwnPage::offline) (void)load(shown_->address);
+}
+
+void Recovery::network_back() {
+  if (!shown_ || shown_->page != OwnPage::offline) return;
+  KillTimer(window_.hwnd, retry_timer);
+  (void)load(shown_->address);
+}
+
+void Recovery::clear_shown() noexcept {
+  shown_.reset();
+  if (window_.hwnd != nullptr) KillTimer(window_.hwnd, retry_timer);
+}
+
+void Recovery::stop() noexcept {
+  if (window_.hwnd != nullptr) KillTimer(window_.hwnd, retry_timer);
+  network_.stop();
+  shown_.reset();
+  webview_.reset();
+  window_.hwnd = nullptr;
+}
+
+}  // namespace velmora::shell::win32
