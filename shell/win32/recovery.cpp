@@ -190,6 +190,7 @@ void Recovery::certificate_error(ICoreWebView2ServerCertificateErrorDetectedEven
 }
 
 std::optional<url::Url> Recovery::shown_address() const {
+  if (lost_) return lost_address_;
   if (shown_) return shown_->address;
   return std::nullopt;
 }

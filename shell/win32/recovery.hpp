@@ -86,8 +86,9 @@ class Recovery {
   // the engine gives it.
   void certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs& args);
 
-  // The address the window's own page stands for while it shows: the
-  // window's URL, so the reload command keeps its rule.
+  // The address the window's own page stands for while it shows (or the
+  // lost page's, while the web view is lost): the window's URL, so the
+  // reload command keeps its rule and comes to retry().
   [[nodiscard]] std::optional<url::Url> shown_address() const;
   // Whether a reload is the recovery's: while its own page shows, or while
   // the web view is lost (its re-creation failed).

@@ -448,6 +448,7 @@ class Healing : public Window {
     auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt,
                                    [this](ICoreWebView2Environment* lost) -> Result<ComPtr<ICoreWebView2Environment>> {
                                      renewals.push_back(lost);
+                                     if (renewal_fails) return fail("no runtime at the moment");
                                      return ComPtr<ICoreWebView2Environment>::share(renewed.get());
                                    });
     ASSERT_TRUE(made.has_value()) << made.error().description;
@@ -518,6 +519,7 @@ class Healing : public Window {
   ComPtr<FakeEnvironment> environment, renewed;
   ComPtr<FakeController> first;
   std::vector<ICoreWebView2Environment*> renewals;
+  bool renewal_fails = false;
   std::unique_ptr<MainWindow> window;
   UINT64 navigation_id = 100;
 };
@@ -648,6 +650,25 @@ TEST_F(Healing, LostBrowserProcessGivesAWholeNewWebViewWithEverySettingAndPolicy
   EXPECT_EQ(old.process_failed->Invoke(old.webview_ptr(), late.get()), S_OK);
   run_pending_messages();
   EXPECT_EQ(view.reloads + old.reloads, 0);
+}
+
+TEST_F(Healing, WebViewThatCannotBeMadeAnewIsTriedAgainByF5) {
+  renewal_fails = true;
+  process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  EXPECT_EQ(first->closed, 1);
+  EXPECT_EQ(renewed->created, 0);
+  // No web view: the window still names the lost page, so F5 reloads, and
+  // that tries again.
+  EXPECT_EQ(address(), "https://app.velmora.ru/inbox");
+  renewal_fails = false;
+  ASSERT_TRUE(window->reload());
+  ASSERT_EQ(renewed->created, 1);
+  EXPECT_EQ(webview().navigated, std::vector<std::wstring>{L"https://app.velmora.ru/inbox"});
+  EXPECT_EQ(webview().added_before_first_load, 8);
+  starts(L"https://app.velmora.ru/inbox");
+  completes(true);
+  webview().source = L"https://app.velmora.ru/";
+  EXPECT_EQ(address(), "https://app.velmora.ru/");
 }
 
 TEST_F(Healing, AtMostThreeRecoveriesThenTheStoppedPageWhoseRetryStillWorks) {
