@@ -409,11 +409,16 @@ LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       if (!tasks_.empty()) {
         auto task = std::move(tasks_.front());
         tasks_.pop_front();
+        // A task that makes a web view anew runs the event loop meanwhile:
+        // a window closed then is let go only once the task is done with it.
+        ++tasks_running_;
         task();
+        if (--tasks_running_ == 0 && closed_in_task_) app_->window_destroyed(*this);  // deletes this
       }
       return 0;
     case WM_TIMER:
-      if (recovery_) recovery_->timer(wparam);
+      if (wparam != retry_timer || !recovery_) break;
+      recovery_->timer(wparam);
       return 0;
     case network_back_message:
       if (recovery_) recovery_->network_back();
@@ -424,7 +429,11 @@ LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_NCDESTROY: {
       hwnd_ = nullptr;
-      if (registered_) app_->window_destroyed(*this);  // deletes this
+      if (registered_ && tasks_running_ > 0) {
+        closed_in_task_ = true;
+      } else if (registered_) {
+        app_->window_destroyed(*this);  // deletes this
+      }
       return 0;
     }
     default:

@@ -31,7 +31,9 @@ class MainWindow final : public WebviewWindow {
 
   // Makes the window (hidden), creates the web view in it and waits for
   // that, attaches the policies and handlers, starts loading the start URL
-  // and shows it. On error nothing is left on the screen.
+  // and shows it. On error nothing is left on the screen. When the engine's
+  // browser process is lost, `renew_environment` gives the environment in
+  // which the web view is made anew.
   [[nodiscard]] static Result<std::unique_ptr<MainWindow>> create(Application& app,
                                                                   WebviewWindowBuilder&& description,
                                                                   ICoreWebView2Environment& environment,
@@ -80,6 +82,8 @@ class MainWindow final : public WebviewWindow {
   ComPtr<ICoreWebView2> webview_;
   ComPtr<ICoreWebView2Environment> environment_;
   std::deque<std::function<void()>> tasks_;
+  int tasks_running_ = 0;
+  bool closed_in_task_ = false;
   EnvironmentSource renew_environment_;
   std::optional<Recovery> recovery_;
 };
