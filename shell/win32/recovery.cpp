@@ -276,9 +276,21 @@ void Recovery::navigation_completed(ICoreWebView2* sender, ICoreWebView2Navigati
   if (!address) {
     CoTaskString source;
     if (SUCCEEDED(webview_->get_Source(source.put()))) address = source.str();
+    // The window's own page, where the engine gave no NavigationStarting.
+    if (own_page_requested_ && address && is_own_page_address(*address)) {
+      own_page_requested_ = false;
+      return;
+    }
   }
   const bool certificate = address && certificate_failed_ == address;
   certificate_failed_.reset();
+  // A server that answered, whatever the status (404, 500, 503), gave the
+  // application's own page: it is shown as it is.
+  int http_status = 0;
+  if (auto args2 = ComPtr<ICoreWebView2NavigationCompletedEventArgs>::share(&args)
+                       .query<ICoreWebView2NavigationCompletedEventArgs2>(IID_ICoreWebView2NavigationCompletedEventArgs2)) {
+    args2->get_HttpStatusCode(&http_status);
+  }
 
   BOOL success = FALSE;
   if (FAILED(args.get_IsSuccess(&success))) return;
@@ -291,7 +303,9 @@ void Recovery::navigation_completed(ICoreWebView2* sender, ICoreWebView2Navigati
   }
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   args.get_WebErrorStatus(&status);
-  const LoadFailure failure = certificate ? LoadFailure::certificate : load_failure_of(status);
+  const LoadFailure failure = certificate       ? LoadFailure::certificate
+                              : http_status > 0 ? LoadFailure::other
+                                                : load_failure_of(status);
   const std::optional<url::Url> target = address ? parse_address(*address) : std::nullopt;
   const bool allowed = target && window_.allowed(*target);
   switch (recovery::decide_load_failure(failure, allowed)) {

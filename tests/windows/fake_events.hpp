@@ -66,12 +66,33 @@ class FakeNavigationStarting final
   VELMORA_NOT_USED(get_RequestHeaders, ICoreWebView2HttpRequestHeaders**)
 };
 
+// A finished navigation; with `http_status` set it also answers as the second
+// version of the arguments, as newer runtimes do.
 class FakeNavigationCompleted final
-    : public ComObject<ICoreWebView2NavigationCompletedEventArgs, IID_ICoreWebView2NavigationCompletedEventArgs> {
+    : public ComObject<ICoreWebView2NavigationCompletedEventArgs2, IID_ICoreWebView2NavigationCompletedEventArgs2> {
  public:
   UINT64 navigation_id = 0;
   BOOL success = FALSE;
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  std::optional<int> http_status;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (IsEqualIID(riid, IID_ICoreWebView2NavigationCompletedEventArgs) ||
+        (http_status && IsEqualIID(riid, IID_ICoreWebView2NavigationCompletedEventArgs2)) ||
+        IsEqualIID(riid, IID_IUnknown)) {
+      *out = static_cast<ICoreWebView2NavigationCompletedEventArgs2*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* out) override {
+    if (!http_status) return E_NOTIMPL;
+    *out = *http_status;
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
     *out = success;

@@ -489,11 +489,13 @@ class Healing : public Window {
     EXPECT_EQ(webview().navigation->Invoke(webview().webview_ptr(), args.get()), S_OK);
     return args->cancel.value_or(FALSE) != FALSE;
   }
-  void completes(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN) {
+  void completes(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN,
+                 std::optional<int> http_status = std::nullopt) {
     auto args = make_fake<FakeNavigationCompleted>();
     args->navigation_id = navigation_id;
     args->success = success ? TRUE : FALSE;
     args->status = status;
+    args->http_status = http_status;
     EXPECT_EQ(webview().completed->Invoke(webview().webview_ptr(), args.get()), S_OK);
     run_pending_messages();
   }
@@ -754,6 +756,36 @@ TEST_F(Healing, NetworkFailuresOfTheApplicationGetTheOwnPageOthersDoNot) {
     completes(true);
     EXPECT_EQ(address(), "https://app.velmora.ru/inbox");
   }
+
+  // A server that answered with an error status gave the application's own
+  // page, whatever the engine's status says; a retry that meets one ends the
+  // retries and shows it.
+  for (const int http : {404, 500, 503}) {
+    SCOPED_TRACE(http);
+    starts(app_page);
+    completes(false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, http);
+    EXPECT_TRUE(webview().pages.empty());
+  }
+  loads(app_page, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+  ASSERT_EQ(webview().pages.size(), 1u);
+  own_page_loads();
+  SendMessageW(window->hwnd(), WM_TIMER, retry_timer, 0);
+  starts(app_page);
+  completes(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 503);
+  EXPECT_EQ(webview().pages.size(), 1u);
+  EXPECT_FALSE(retry_due());
+  EXPECT_EQ(address(), "https://app.velmora.ru/inbox");
+}
+
+TEST_F(Healing, OwnPageWithoutNavigationStartingIsStillKnown) {
+  // Should the engine report the page NavigateToString shows only by its
+  // completion, that completion is not mistaken for the application's return.
+  loads(L"https://app.velmora.ru/inbox?x=1", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+  webview().source = L"about:blank";
+  ++navigation_id;
+  completes(true);
+  EXPECT_TRUE(retry_due());
+  EXPECT_EQ(address(), "https://app.velmora.ru/inbox?x=1");
 }
 
 TEST_F(Healing, RetriesFollowTheScheduleTheNetworkAndTheUser) {
