@@ -29,11 +29,11 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 # Another installation may be running (an update, a second copy of this
 # script): wait for the package manager's locks instead of failing at once.
-wait=(-o DPkg::Lock::Timeout=900)
-# apt-get update takes the package lists' lock, which older apt does not wait
-# for even with the option: try again while that lock is what stopped it.
+lock_wait=(-o DPkg::Lock::Timeout=900)
+# apt-get update takes the package lists' lock, which apt (2.6, Debian 12) does
+# not wait for even with that option: try again while that lock stopped it.
 for try in $(seq 1 90); do
-  if out=$($SUDO apt-get "${wait[@]}" update -qq 2>&1); then break; fi
+  if out=$($SUDO apt-get "${lock_wait[@]}" update -qq 2>&1); then break; fi
   if ! grep -q 'Could not get lock' <<<"$out" || [ "$try" -eq 90 ]; then
     printf '%s\n' "$out" >&2
     exit 1
@@ -41,4 +41,4 @@ for try in $(seq 1 90); do
   [ "$try" -eq 1 ] && echo "install-deps: another installation holds the package lists; waiting" >&2
   sleep 10
 done
-$SUDO apt-get "${wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+$SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
