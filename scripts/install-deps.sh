@@ -12,6 +12,7 @@ for g in $groups; do
     test)  pkgs+=(xvfb xdotool x11-utils imagemagick openssl python3 iproute2 util-linux openbox python3-gi gir1.2-gtk-3.0
                   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
                   wine wine64 python3-pefile) ;;
+    package) pkgs+=(nsis msitools wixl osslsigncode) ;;
     fuzz)  pkgs+=(clang-16 libclang-rt-16-dev llvm-16 python3) ;;
     bench) pkgs+=(libbenchmark-dev libglib2.0-dev libcurl4-openssl-dev surf chromium) ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;

@@ -5,7 +5,7 @@
 # earlier one fails; the exit status says whether all passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build test
+bash scripts/install-deps.sh build test package
 
 jobs=$(nproc)
 logs=$(mktemp -d)
