@@ -17,7 +17,7 @@ while IFS='|' read -r case_name where pv want; do
   fake_runtime "$where" "$pv"
   status=0
   "$wine" "$installer" /S || status=$?
-  wineserver -w
+  settle
   [ "$status" -eq 0 ] || fail "the installer ended with status $status"
   got=$(reg_value "$key" WebView2Runtime) || got="(no value)"
   [ "$got" = "$want" ] && echo "[$case_name] $got" || fail "found '$got', expected '$want'"

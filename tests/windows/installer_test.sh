@@ -24,21 +24,22 @@ key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora'
 case_name=install
 status=0
 "$wine" "$installer" /S || status=$?
-wineserver -w
+settle
 [ "$status" -eq 0 ] || fail "the installer ended with status $status"
 local_app_data=$(win_env LOCALAPPDATA)
 win_dir="$local_app_data\\Programs\\Velmora"
 dir=$(unix_path "$win_dir")
-# Stripping stamps the time into the PE header; everything else is equal
-# (unless the build signs, which adds a signature).
+# Stripping stamps the time into the PE header, and so changes its checksum;
+# everything else is equal (unless the build signs, which adds a signature).
 x86_64-w64-mingw32-strip -o "$work/velmora.exe" "$exe"
 if [ -z "${VELMORA_BUILD_SIGNS:-}" ]; then
   python3 - "$dir/velmora.exe" "$work/velmora.exe" <<'PY' || fail "$dir/velmora.exe is not this build's program, stripped"
 import struct, sys
 a, b = (bytearray(open(p, "rb").read()) for p in sys.argv[1:])
 for f in (a, b):
-    stamp = struct.unpack_from("<I", f, 0x3C)[0] + 8  # IMAGE_FILE_HEADER.TimeDateStamp
-    f[stamp:stamp + 4] = bytes(4)
+    pe = struct.unpack_from("<I", f, 0x3C)[0]
+    for field in (pe + 8, pe + 24 + 64):  # TimeDateStamp, optional header's CheckSum
+        f[field:field + 4] = bytes(4)
 sys.exit(a != b)
 PY
 elif [ ! -f "$dir/velmora.exe" ]; then
@@ -93,7 +94,7 @@ newer="$major.$minor.$((patch + 1))"
 env -u VELMORA_SIGN_PKCS12 bash "$make_installers" "$newer" "$exe" "$loader" "$icon" "$identifier" "$work/newer" >/dev/null
 status=0
 "$wine" "$work/newer/velmora-$newer-x64.exe" /S || status=$?
-wineserver -w
+settle
 [ "$status" -eq 0 ] || fail "the newer installer ended with status $status"
 check_entry "$newer"
 [ -f "$dir/velmora.exe" ] || fail "the program is not in the same folder after the upgrade"
@@ -107,7 +108,7 @@ quiet=$(reg_value "$key" QuietUninstallString) || quiet=
 # every process of the prefix.
 uninstaller=$(sed -E 's/^"([^"]+)" \/S$/\1/' <<<"$quiet")
 "$wine" "$uninstaller" /S || fail "the uninstaller ended with status $?"
-wineserver -w
+settle
 [ ! -e "$dir" ] || fail "$dir is still there: $(ls -A "$dir")"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
 if reg_key_exists "$key"; then fail "the uninstall entry is still there"; fi

@@ -17,7 +17,7 @@ win_msi=$("$wine" winepath -w "$msi" 2>/dev/null | tr -d '\r')
 msiexec() {
   local status=0
   "$wine" msiexec "$@" /qn || status=$?
-  wineserver -w
+  settle
   return "$status"
 }
 installed_entry() {

@@ -53,7 +53,7 @@ verify "signed/velmora-$version.msi" MSI
 
 fresh_prefix
 "$wine" "signed/velmora-$version-x64.exe" /S || fail "the signed installer ended with status $?"
-wineserver -w
+settle
 dir="$(unix_path "$(win_env LOCALAPPDATA)")/Programs/Velmora"
 verify "$dir/velmora.exe" "installed program"
 verify "$dir/uninstall.exe" "installed uninstaller"

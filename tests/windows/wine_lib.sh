@@ -20,7 +20,14 @@ fresh_prefix() {
   # this machine's home folder.
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
   wineboot -i >"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log"; echo "wineboot failed" >&2; exit 1; }
-  wineserver -w
+  settle
+}
+
+# Waits for every process of the prefix to end. Wine's service host
+# (winedevice.exe) sometimes outlives the programs under load; once the
+# programs are done, ending it loses nothing (the server saves the registry).
+settle() {
+  timeout 60 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
 }
 
 # unix_path 'C:\...' and win_env NAME (a Windows environment variable, e.g. LOCALAPPDATA).
