@@ -3,12 +3,14 @@
 # condition refuses to install without the web view runtime and passes with a
 # fake one; installed, the program and the loader are in Program Files with a
 # Start-menu shortcut and an uninstall entry; uninstalling removes them, even
-# after the runtime has gone.
-# Usage: msi_test.sh WINE MSI VERSION   (WINEPREFIX set)
+# after the runtime has gone. A newer MSI replaces it (one entry); an older
+# one refuses to install over a newer one.
+# Usage: msi_test.sh WINE MAKE_INSTALLERS VERSION EXE LOADER ICON IDENTIFIER MSI   (WINEPREFIX set)
 set -euo pipefail
-wine=$1 msi=$2 version=$3
+wine=$1 make_installers=$2 version=$3 exe=$4 loader=$5 icon=$6 identifier=$7 msi=$8
 . "$(dirname "$0")/wine_lib.sh"
-trap 'wineserver -k 2>/dev/null || true' EXIT
+work=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 fresh_prefix
 hklm_wow64=${runtime_keys[0]} hklm=${runtime_keys[1]} hkcu=${runtime_keys[2]}
 dir="$(unix_path 'C:\Program Files')/Velmora"
@@ -20,9 +22,13 @@ msiexec() {
   settle
   return "$status"
 }
+# The versions of the uninstall entries named Velmora, one a line.
 installed_entry() {
   "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
-    grep -A20 -E '^ +DisplayName +REG_SZ +Velmora$' | sed -nE 's/^ +DisplayVersion +REG_SZ +(.*)$/\1/p' | head -n1
+    awk '/^HKEY/ { name = ""; version = "" }
+         /^ +DisplayName +REG_SZ/ { name = $3 }
+         /^ +DisplayVersion +REG_SZ/ { version = $3 }
+         name == "Velmora" && version != "" { print version; name = "" }'
 }
 
 # case | key holding pv ("-": none) | pv | installs?
@@ -57,5 +63,21 @@ per machine (WOW6432Node)|$hklm_wow64|131.0.2903.70|yes
 per machine, 32-bit system key|$hklm|125.0.2535.51|yes
 per user|$hkcu|120.0.2210.91|yes
 EOT
+case_name=upgrade
+IFS=. read -r major minor patch <<<"$version"
+newer="$major.$minor.$((patch + 1))"
+env -u VELMORA_SIGN_PKCS12 bash "$make_installers" "$newer" "$exe" "$loader" "$icon" "$identifier" "$work" >/dev/null
+win_newer=$("$wine" winepath -w "$work/velmora-$newer.msi" 2>/dev/null | tr -d '\r')
+fake_runtime "$hklm_wow64" 131.0.2903.70
+msiexec /i "$win_msi" || fail "installing $version ended with status $?"
+msiexec /i "$win_newer" || fail "installing $newer over $version ended with status $?"
+[ "$(installed_entry)" = "$newer" ] || fail "uninstall entries after the upgrade: '$(installed_entry)', expected $newer alone"
+[ -f "$dir/velmora.exe" ] || fail "the program is not in $dir after the upgrade"
+if msiexec /i "$win_msi"; then fail "$version installed over $newer"; fi
+[ "$(installed_entry)" = "$newer" ] || fail "uninstall entries after the refused downgrade: '$(installed_entry)'"
+msiexec /x "$win_newer" || fail "msiexec /x ended with status $?"
+[ -z "$(installed_entry)" ] && [ ! -e "$dir" ] || fail "$newer is still installed"
+echo "[upgrade] $version -> $newer: one entry; $version refused over it"
+
 case_name=
 finish
