@@ -8,7 +8,10 @@
 #    dialog (missing_runtime_test.sh), so it loads the loader beside it;
 #  - a newer version installs over it: same folder, one entry, the new version;
 #  - uninstall with the entry's quiet command: program, shortcut and entry
-#    gone, the profile folder (the sign-in) kept.
+#    gone, the profile folder (the sign-in) kept;
+#  - run by hand without the runtime: through the wizard's pages with Return,
+#    the notice of where to get the runtime opens over the wizard (a
+#    screenshot is saved), and after OK the installation goes on.
 # Usage: with_display.sh installer_test.sh WINE MAKE_INSTALLERS VERSION EXE LOADER ICON IDENTIFIER
 #                                          INSTALLER MISSING_RUNTIME_TEST SCREENSHOT_DIR   (WINEPREFIX set)
 set -euo pipefail
@@ -115,6 +118,36 @@ if reg_key_exists "$key"; then fail "the uninstall entry is still there"; fi
 [ "$(cat "$profile/EBWebView/Default/Cookies" 2>/dev/null)" = "signed in" ] ||
   fail "the profile folder $profile was not kept"
 
+case_name=interactive
+# notice_window: a window of the installer other than the wizard (both are
+# titled "Установка Velmora").
+notice_window() { xdotool search --name '^Установка Velmora' 2>/dev/null | grep -vx "$wizard" | head -n1 || true; }
+"$wine" "$installer" &
+installer_pid=$!
+wizard=$(timeout 180 xdotool search --sync --name '^Установка Velmora' 2>/dev/null | head -n1) || true
+if [ -z "$wizard" ]; then
+  fail "the installer's wizard did not open"
+else
+  xdotool windowfocus --sync "$wizard" key Return   # welcome -> folder
+  sleep 2                                           # let the page change
+  xdotool windowfocus --sync "$wizard" key Return   # install
+  notice=
+  for _ in $(seq 120); do notice=$(notice_window); [ -n "$notice" ] && break; sleep 1; done
+  if [ -z "$notice" ]; then
+    fail "no notice about the missing runtime"
+  else
+    sleep 1  # let it paint
+    mkdir -p "$shots"
+    import -window root "$shots/installer-runtime-notice.png" || fail "screenshot failed"
+    xdotool windowfocus --sync "$notice" key Return
+    for _ in $(seq 60); do reg_key_exists "$key" && break; sleep 1; done
+    reg_key_exists "$key" && [ -f "$dir/velmora.exe" ] || fail "the installation did not go on after the notice"
+  fi
+fi
+kill "$installer_pid" 2>/dev/null || true
+wineserver -k 2>/dev/null || true
+
 case_name=
 finish
-echo "per-user installer: installed $version, started, upgraded to $newer, uninstalled with the profile kept"
+echo "per-user installer: installed $version, started, upgraded to $newer, uninstalled with the profile kept;" \
+     "by hand without the runtime: the notice, then the installation went on"
