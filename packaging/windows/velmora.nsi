@@ -21,8 +21,8 @@ ManifestDPIAware true
   !error "make_installers.sh passes VERSION, STAGE, ICON, OUTFILE and IDENTIFIER"
 !endif
 !ifdef SIGN
-  !finalize '${SIGN} "%1"'
-  !uninstfinalize '${SIGN} "%1"'
+  !finalize '"${SIGN}" "%1"'
+  !uninstfinalize '"${SIGN}" "%1"'
 !endif
 
 !define PRODUCT "Velmora"
