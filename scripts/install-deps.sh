@@ -8,13 +8,13 @@ pkgs=()
 for g in $groups; do
   case "$g" in
     build) pkgs+=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libicu-dev
-                  libgtest-dev libgmock-dev nlohmann-json3-dev) ;;
+                  libgtest-dev libgmock-dev nlohmann-json3-dev dpkg-dev) ;;
     test)  pkgs+=(xvfb xdotool x11-utils imagemagick openssl python3 iproute2 util-linux openbox python3-gi gir1.2-gtk-3.0
                   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
                   wine wine64 python3-pefile) ;;
-    package) pkgs+=(nsis msitools wixl osslsigncode) ;;
     fuzz)  pkgs+=(clang-16 libclang-rt-16-dev llvm-16 python3) ;;
     bench) pkgs+=(libbenchmark-dev libglib2.0-dev libcurl4-openssl-dev surf chromium) ;;
+    package) pkgs+=(file lintian desktop-file-utils appstream nsis msitools wixl osslsigncode) ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
   esac
 done
@@ -27,5 +27,18 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another installation may be running (an update, a second copy of this
+# script): wait for the package manager's locks instead of failing at once.
+lock_wait=(-o DPkg::Lock::Timeout=900)
+# apt-get update takes the package lists' lock, which apt (2.6, Debian 12) does
+# not wait for even with that option: try again while that lock stopped it.
+for try in $(seq 1 90); do
+  if out=$($SUDO apt-get "${lock_wait[@]}" update -qq 2>&1); then break; fi
+  if ! grep -q 'Could not get lock' <<<"$out" || [ "$try" -eq 90 ]; then
+    printf '%s\n' "$out" >&2
+    exit 1
+  fi
+  [ "$try" -eq 1 ] && echo "install-deps: another installation holds the package lists; waiting" >&2
+  sleep 10
+done
+$SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

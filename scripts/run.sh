@@ -8,10 +8,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh build
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-if [ ! -x build/release/velmora ]; then
-  echo "The Linux client is not built yet in this tree." >&2
-  exit 1
-fi
 
 base_url=$(sed -n 's/^VELMORA_BASE_URL:[A-Z]*=//p' build/release/CMakeCache.txt)
 host=$(printf '%s' "${base_url:-https://app.velmora.ru/}" | sed -E 's#^[A-Za-z]+://([^/:]+).*#\1#')

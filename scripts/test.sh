@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit and conformance tests under
-# ASan/UBSan, end-to-end tests of the shipped client on the real engine, and
-# the Windows executable's checks under Wine. Every suite runs even when an
-# earlier one fails; the exit status says whether all passed.
+# ASan/UBSan, end-to-end tests of the shipped client on the real engine, the
+# Debian package and its checks, and the Windows executable's checks under
+# Wine. Every suite runs even when an earlier one fails; the exit status says
+# whether all passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh build test package
@@ -24,11 +25,10 @@ suite() {
     || status=1
 }
 
-suite "unit and conformance" debug -j "$jobs" -LE 'e2e|windows'
+suite "unit and conformance" debug -j "$jobs" -LE 'e2e|package|windows'
 suite "end-to-end" release -L e2e
-if [ -f cmake/mingw-w64-x86_64.cmake ]; then
-  suite "windows" windows -L windows
-fi
+suite "package" release -L package
+suite "windows" windows -L windows
 
 # One closing line over all suites.
 passed=0 failed=0

@@ -22,6 +22,7 @@ struct DownloadWatch {
   std::optional<url::Url> url;  // absent when the engine's URL does not parse
   bool refused = false;         // never started, so no end is reported
   bool failed = false;
+  bool reported = false;        // its end was reported already
 };
 
 DownloadWatch* watch_of(WebKitDownload* download) {
@@ -75,7 +76,7 @@ void on_failed(WebKitDownload* download, GError* /*error*/, gpointer /*unused*/)
 // complete, so by now the outcome is known; one notice is given either way.
 void on_finished(WebKitDownload* download, gpointer /*unused*/) noexcept {
   DownloadWatch* watch = watch_of(download);
-  if (watch == nullptr || watch->refused || !watch->url) return;
+  if (watch == nullptr || watch->refused || watch->reported || !watch->url) return;
   guarded<int>(0, [&] {
     std::optional<std::filesystem::path> saved;
     if (!watch->failed) saved = path_of_uri(webkit_download_get_destination(download));
@@ -83,16 +84,16 @@ void on_finished(WebKitDownload* download, gpointer /*unused*/) noexcept {
     return 0;
   });
   // Reported once, even if the engine were to repeat itself.
-  watch->refused = true;
+  watch->reported = true;
 }
 
 void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer app) noexcept {
-  guarded<int>(0, [&] {
+  const bool watched = guarded<bool>(false, [&] {
     WebKitWebView* view = webkit_download_get_web_view(download);
     GtkWebviewWindow* window = view != nullptr ? static_cast<GtkShellApp*>(app)->window_of(view) : nullptr;
-    if (window == nullptr || !window->download_handler() || !*window->download_handler()) return 0;
+    if (window == nullptr || !window->download_handler() || !*window->download_handler()) return false;
 
-    auto* watch = new DownloadWatch{window->download_handler(), window->handle(), std::nullopt, false, false};
+    auto* watch = new DownloadWatch{window->download_handler(), window->handle(), std::nullopt};
     const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
     if (auto parsed = url::parse(uri != nullptr ? uri : "")) watch->url = std::move(*parsed);
     g_object_set_data_full(G_OBJECT(download), kWatchKey, watch,
@@ -100,8 +101,11 @@ void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
-    return 0;
+    return true;
   });
+  // Left alone, the engine would save the file where it likes: a download
+  // that no window's policy can decide about is refused.
+  if (!watched) webkit_download_cancel(download);
 }
 
 }  // namespace

@@ -12,22 +12,30 @@ constexpr const char* kModule = "libvelmora-page-guard.so";
 constexpr std::string_view kNavigationApi = "NavigationAPI";
 constexpr std::string_view kProcessSwap = "ProcessSwapOnCrossSiteNavigation";
 
-std::filesystem::path executable_folder() {
+// The build tree's module serves only programs of that build tree (the client
+// and its test programs): an installed program must never pick up a module
+// from wherever a build happens to be. Both folders are fixed at build time and
+// /proc/self/exe is the kernel's answer, so nothing in the user's environment
+// can point the engine at another module.
+bool runs_from_build_tree() {
   std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : self.parent_path();
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return false;
+  for (std::filesystem::path folder = self.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (std::filesystem::equivalent(folder, VELMORA_BUILD_TREE, error)) return true;
+    if (folder == folder.root_path()) break;
+  }
+  return false;
 }
 
 }  // namespace
 
 void load_page_guard(WebKitWebContext* context) {
+  const std::filesystem::path folder =
+      runs_from_build_tree() ? VELMORA_PAGE_GUARD_BUILD_DIR : VELMORA_PAGE_GUARD_INSTALL_DIR;
   std::error_code error;
-  for (const std::filesystem::path& folder :
-       {executable_folder() / "webkit-extensions", std::filesystem::path(VELMORA_PAGE_GUARD_BUILD_DIR)}) {
-    if (!folder.empty() && std::filesystem::exists(folder / kModule, error)) {
-      webkit_web_context_set_web_extensions_directory(context, folder.c_str());
-      return;
-    }
+  if (std::filesystem::exists(folder / kModule, error)) {
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
   }
 }
 

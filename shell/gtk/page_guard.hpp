@@ -7,9 +7,9 @@
 
 namespace velmora::shell::gtk {
 
-// Points the web context at the folder holding the page guard module: beside
-// the executable, or in the build tree for programs run from it. Without the
-// module, navigations on WebKitGTK 2.50 are judged without the page's
+// Points the web context at the folder holding the page guard module: the
+// installed one, or the build tree's for programs run from the build tree.
+// Without the module, navigations on WebKitGTK 2.50 are judged without the page's
 // announcements (see navigation.cpp).
 void load_page_guard(WebKitWebContext* context);
 

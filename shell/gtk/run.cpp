@@ -41,12 +41,19 @@ void on_activate(GApplication* /*application*/, gpointer user_data) noexcept {
 }  // namespace
 
 Result<void> run(Builder builder, AppContext context) {
+  // The window belongs to the desktop entry named after the identifier: the
+  // program name is the Wayland application id and, with the class, the X11
+  // WM_CLASS that docks match against the entry's StartupWMClass. GTK's
+  // start-up derives a capitalised class from the name, so the class is set
+  // after it.
+  g_set_prgname(context.config.identifier.c_str());
   // GTK's own start-up ends the process with status 1 when there is no
   // display; asking first lets the caller report it. GTK gets no arguments,
   // so nothing on the command line changes its behaviour.
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail("cannot open a display: no windowing system is reachable (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
+  gdk_set_program_class(context.config.identifier.c_str());
   auto profile = gtk::make_profile(context.config.identifier);
   if (!profile) return std::unexpected(profile.error());
   // From here the engine gets ready in parallel with GTK and the setup hook.

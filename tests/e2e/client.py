@@ -42,6 +42,12 @@ def title(wid: int, display: str) -> str:
     return m.group(1) if m else ""
 
 
+def wm_class(wid: int, display: str) -> tuple[str, ...]:
+    """WM_CLASS as (instance, class): what docks match against a desktop entry."""
+    out = _x("xprop", "-id", str(wid), "WM_CLASS", display=display)
+    return tuple(re.findall(r'"([^"]*)"', out))
+
+
 def geometry(wid: int, display: str) -> tuple[int, int]:
     out = _x("xwininfo", "-id", str(wid), display=display)
     w = int(re.search(r"Width: (\d+)", out).group(1))

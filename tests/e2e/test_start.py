@@ -1,11 +1,11 @@
 """Start and end: one window titled Velmora with a 1200 x 800 web view on the
-base URL, its icon, exit status 0 on close and 101 without a display,
+base URL, its icon and window class, exit status 0 on close and 101 without a display,
 arguments ignored, copies independent, no developer tools."""
 
 import time
 
 import client as clientlib
-from e2e import APP_HOST, EVIL, SETTLE, E2E, main
+from e2e import APP_HOST, EVIL, PROFILE, SETTLE, E2E, main
 
 SCREEN = "2600x1800"  # room for the window at GDK_SCALE=2
 
@@ -44,6 +44,9 @@ class Start(E2E):
                     with self.case(f"icon-scale-{scale}"):
                         self.assertTrue(clientlib.has_property(wid, "_NET_WM_ICON", c.display),
                                         "_NET_WM_ICON is set")
+                    with self.case(f"window-class-scale-{scale}"):
+                        self.assertEqual(clientlib.wm_class(wid, c.display), (PROFILE, PROFILE),
+                                         "WM_CLASS names the desktop entry (its StartupWMClass)")
                     self.shot(f"main-window-scale-{scale}", wid)
                     with self.case(f"close-exit-0-scale-{scale}"):
                         self.assertEqual(c.close(), 0, "closing the window ends the process with status 0")
@@ -76,6 +79,7 @@ class Start(E2E):
                 c, wid, loaded, mark = self.start("args", args)
                 try:
                     self.assertEqual(clientlib.title(wid, c.display), "Velmora")
+                    self.assertEqual(clientlib.wm_class(wid, c.display), (PROFILE, PROFILE))
                     self.assertEqual(loaded["url"], f"https://{APP_HOST}/")
                     self.assertEqual(self.requests(mark, EVIL), [], "nothing went to the URL given as argument")
                     self.assertEqual(c.close(), 0)

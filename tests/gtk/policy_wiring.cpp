@@ -235,6 +235,30 @@ const DownloadRecord* finished_download(const std::string& url) {
 // An <a download> click is a navigation first: the navigation policy sees a
 // blob: URL before any download starts, and refuses it there; an engine that
 // started the download would ask the download policy instead.
+// A download that no web view of a window started (the context's own): no
+// policy can be asked, so nothing may be saved.
+struct OrphanDownload {
+  bool ended = false;
+};
+OrphanDownload orphan;
+
+void start_orphan_download(const std::string& url) {
+  WebKitDownload* download = webkit_web_context_download_uri(webkit_web_view_get_context(scenario.window->view()), url.c_str());
+  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer) {
+                     orphan.ended = true;
+                     g_object_unref(d);
+                   }), nullptr);
+}
+
+bool file_named_anywhere_under(const std::filesystem::path& root, const std::string& name) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename() == name) return true;
+  }
+  return false;
+}
+
 bool blob_asked() {
   for (const auto& url : recorder.navigations)
     if (url.rfind("blob:", 0) == 0) return true;
@@ -325,6 +349,10 @@ void finish() {
   check(!blob_finished, "the refused blob: download brought no end notice");
   const DownloadRecord* broken = finished_download(app + "/broken");
   check(broken != nullptr && !broken->path.has_value(), "a failed download ended with a notice without a path");
+  check(orphan.ended, "a download of no window ended");
+  check(!file_named_anywhere_under(g_get_home_dir(), "orphan.txt"), "a download of no window saved nothing");
+  check(count_downloads(DownloadNotice::Kind::requested, app + "/orphan.txt") == 0,
+        "a download of no window reached no window's policy");
 
   std::fflush(stdout);
   if (!recorder.failures.empty()) {
@@ -410,6 +438,8 @@ void build_scenario() {
        [] { return blob_asked(); }},
       {"a failing download ends", [] { run_script("location.href = '/broken'"); },
        [app] { return finished_download(app + "/broken") != nullptr; }},
+      {"a download of no window is refused", [app] { start_orphan_download(app + "/orphan.txt"); },
+       [] { return orphan.ended; }},
       // A load the page did not start (as a dropped link would be) is
       // announced by nobody.
       {"a navigation the page did not start is refused",
