@@ -3,7 +3,8 @@
 # command (ctest -L package in the release build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build package
+# (the cross toolchain for the Windows build is in the test group)
+bash scripts/install-deps.sh build test package
 out=$PWD/build/packages
 mkdir -p "$out"
 
@@ -15,6 +16,7 @@ cpack --config build/release/CPackConfig.cmake -B "$out"
 rm -rf "$out/_CPack_Packages"
 
 # Windows: the installer and the MSI, from the windows preset, into the same folder.
+bash packaging/windows/build.sh
 
 echo "packages in $out:"
 ls -l "$out"

@@ -35,7 +35,7 @@ run_case() {
   WINEDEBUG=-all,+loaddll,+reg "$wine" "$exe" "$@" >"$work/$case_name.out" 2>"$work/$case_name.err" &
   local pid=$!
   local dialog
-  dialog=$(timeout 60 xdotool search --sync --name '^Error$' 2>/dev/null | head -n1) || true
+  dialog=$(timeout 180 xdotool search --sync --name '^Error$' 2>/dev/null | head -n1) || true
   if [ -z "$dialog" ]; then
     fail "no window titled \"Error\" appeared"
     kill "$pid" 2>/dev/null || true

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds both Windows installers from a built velmora.exe:
+#   OUT/velmora-VERSION-x64.exe  per-user installer (NSIS), no administrator rights
+#   OUT/velmora-VERSION.msi      per-machine package (wixl) for deployment
+# and signs the program, both installers and the uninstaller when
+# VELMORA_SIGN_PKCS12 names a certificate (see sign.sh).
+# Usage: make_installers.sh VERSION EXE LOADER_DLL ICON IDENTIFIER OUT
+set -euo pipefail
+[ $# -eq 6 ] || { echo "usage: make_installers.sh VERSION EXE LOADER_DLL ICON IDENTIFIER OUT" >&2; exit 2; }
+version=$1 exe=$2 loader=$3 icon=$4 identifier=$5 out=$6
+here=$(cd "$(dirname "$0")" && pwd)
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "make_installers.sh: version '$version' is not x.y.z" >&2; exit 2; }
+for f in "$exe" "$loader" "$icon"; do [ -f "$f" ] || { echo "make_installers.sh: no file $f" >&2; exit 1; }; done
+
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+stage=$work/stage
+mkdir -p "$stage"
+# Symbols stay in the build; the shipped copy is stripped before it is signed.
+x86_64-w64-mingw32-strip -o "$stage/velmora.exe" "$exe"
+cp "$loader" "$stage/WebView2Loader.dll"
+cp "$icon" "$stage/velmora.ico"
+
+sign=()
+if [ -n "${VELMORA_SIGN_PKCS12:-}" ]; then
+  bash "$here/sign.sh" "$stage/velmora.exe"
+  sign=(-DSIGN="$here/sign.sh")
+  echo "make_installers.sh: signing with $VELMORA_SIGN_PKCS12"
+else
+  echo "make_installers.sh: no code-signing certificate (VELMORA_SIGN_PKCS12): velmora.exe and the installers are not signed"
+fi
+
+installer=$out/velmora-$version-x64.exe
+msi=$out/velmora-$version.msi
+rm -f "$installer" "$msi"
+
+makensis -WX -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DICON="$stage/velmora.ico" \
+  -DIDENTIFIER="$identifier" -DOUTFILE="$work/installer.exe" "${sign[@]}" "$here/velmora.nsi" >"$work/makensis.log" 2>&1 ||
+  { cat "$work/makensis.log" >&2; exit 1; }
+
+# wixl finds the sources named in the .wxs in its working folder.
+(cd "$stage" && wixl -a x64 -D Version="$version" -o "$work/velmora.msi" "$here/velmora.wxs")
+# wixl writes no launch conditions: add them, in Russian, which needs the
+# database's code page to be Cyrillic first.
+msibuild "$work/velmora.msi" -i "$here/msi/_ForceCodepage.idt"
+msibuild "$work/velmora.msi" -i "$here/msi/LaunchCondition.idt"
+if [ ${#sign[@]} -gt 0 ]; then bash "$here/sign.sh" "$work/velmora.msi"; fi
+
+mv "$work/installer.exe" "$installer"
+mv "$work/velmora.msi" "$msi"
+echo "make_installers.sh: $installer ($(stat -c %s "$installer") bytes), $msi ($(stat -c %s "$msi") bytes)"

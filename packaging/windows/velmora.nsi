@@ -1,0 +1,134 @@
+; Per-user installer: no administrator rights, everything under the user's
+; own profile and registry. Built by make_installers.sh, which passes:
+;   VERSION     the program's version (x.y.z, from project() in CMake)
+;   STAGE       folder holding velmora.exe and WebView2Loader.dll
+;   ICON        the program's .ico
+;   OUTFILE     the installer to write
+;   IDENTIFIER  the profile folder's name (kept on uninstall)
+;   SIGN        optional: a command that signs the file given as %1
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+ManifestDPIAware true
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include WordFunc.nsh
+
+!ifndef VERSION | STAGE | ICON | OUTFILE | IDENTIFIER
+  !error "make_installers.sh passes VERSION, STAGE, ICON, OUTFILE and IDENTIFIER"
+!endif
+!ifdef SIGN
+  !finalize '"${SIGN}" "%1"'
+  !uninstfinalize '"${SIGN}" "%1"'
+!endif
+
+!define PRODUCT "Velmora"
+!define PUBLISHER "Velmora"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define RUNTIME_GUID "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+!define RUNTIME_URL "https://developer.microsoft.com/microsoft-edge/webview2/"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+; An earlier installation is upgraded where it is, whatever folder was chosen.
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
+
+VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1049 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1049 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1049 "FileDescription" "Установка ${PRODUCT}"
+VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "${PUBLISHER}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\velmora.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Запустить ${PRODUCT}"
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT} будет удалена из этой папки. Ваши данные и вход в учётную запись (папка %LOCALAPPDATA%\${IDENTIFIER}) сохранятся; чтобы удалить и их, удалите эту папку вручную."
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} удалена. Ваши данные и вход в учётную запись сохранены в папке %LOCALAPPDATA%\${IDENTIFIER}."
+!insertmacro MUI_UNPAGE_FINISH
+
+!insertmacro MUI_LANGUAGE "Russian"
+
+; The web view's runtime counts as installed when one of its registration
+; keys carries a version above 0.0.0.0 (the keys its loader reads). Sets $R0
+; to the version found, or "" when there is none; uses $R1 and $R2.
+Function FindWebViewRuntime
+  StrCpy $R0 ""
+  SetRegView 64
+  !macro _runtime_key ROOT KEY
+    ${If} $R0 == ""
+      ReadRegStr $R1 ${ROOT} "${KEY}" "pv"
+      ${If} $R1 != ""
+        ${VersionCompare} $R1 "0.0.0.0" $R2
+        ${If} $R2 == 1
+          StrCpy $R0 $R1
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+  !macroend
+  !insertmacro _runtime_key HKLM "SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients\${RUNTIME_GUID}"
+  !insertmacro _runtime_key HKLM "SOFTWARE\Microsoft\EdgeUpdate\Clients\${RUNTIME_GUID}"
+  !insertmacro _runtime_key HKCU "Software\Microsoft\EdgeUpdate\Clients\${RUNTIME_GUID}"
+FunctionEnd
+
+Section "${PRODUCT}" main
+  SectionIn RO
+  SetShellVarContext current
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\velmora.exe"
+  File "${STAGE}\WebView2Loader.dll"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\velmora.exe" "" "$INSTDIR\velmora.exe" 0
+
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\velmora.exe",0'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; The program says so itself when the runtime is missing at start; here the
+  ; user learns it before the first start. A silent installation goes on
+  ; without asking and leaves what it found for whoever deploys it.
+  Call FindWebViewRuntime
+  ${If} $R0 == ""
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "WebView2Runtime" "missing"
+    DetailPrint "Среда выполнения Microsoft Edge WebView2 не найдена."
+    MessageBox MB_OK|MB_ICONINFORMATION "Для работы ${PRODUCT} нужна среда выполнения Microsoft Edge WebView2, а на этом компьютере она не найдена.$\r$\n$\r$\nСкачайте и установите её со страницы:$\r$\n${RUNTIME_URL}$\r$\n$\r$\nУстановка ${PRODUCT} будет продолжена." /SD IDOK
+  ${Else}
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "WebView2Runtime" "$R0"
+    DetailPrint "Найдена среда выполнения Microsoft Edge WebView2 $R0."
+  ${EndIf}
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext current
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$INSTDIR\velmora.exe"
+  Delete "$INSTDIR\WebView2Loader.dll"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DetailPrint "Ваши данные и вход в учётную запись сохранены в папке $LOCALAPPDATA\${IDENTIFIER}."
+SectionEnd

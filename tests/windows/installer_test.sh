@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The per-user installer under Wine, silent, in a fresh prefix, as a user
+# would go through it:
+#  - install: the program (this build's, stripped), the loader beside it, the
+#    uninstaller, the Start-menu shortcut and the uninstall entry with every
+#    value Windows shows;
+#  - the installed program starts from there and reaches the missing-runtime
+#    dialog (missing_runtime_test.sh), so it loads the loader beside it;
+#  - a newer version installs over it: same folder, one entry, the new version;
+#  - uninstall with the entry's quiet command: program, shortcut and entry
+#    gone, the profile folder (the sign-in) kept;
+#  - run by hand without the runtime: through the wizard's pages with Return,
+#    the notice of where to get the runtime opens over the wizard (a
+#    screenshot is saved), and after OK the installation goes on.
+# Usage: with_display.sh installer_test.sh WINE MAKE_INSTALLERS VERSION EXE LOADER ICON IDENTIFIER
+#                                          INSTALLER MISSING_RUNTIME_TEST SCREENSHOT_DIR   (WINEPREFIX set)
+set -euo pipefail
+wine=$1 make_installers=$2 version=$3 exe=$4 loader=$5 icon=$6 identifier=$7 installer=$8
+missing_runtime_test=$9 shots=${10}
+. "$(dirname "$0")/wine_lib.sh"
+work=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fresh_prefix
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora'
+
+case_name=install
+status=0
+"$wine" "$installer" /S || status=$?
+settle
+[ "$status" -eq 0 ] || fail "the installer ended with status $status"
+local_app_data=$(win_env LOCALAPPDATA)
+win_dir="$local_app_data\\Programs\\Velmora"
+dir=$(unix_path "$win_dir")
+# Stripping stamps the time into the PE header, and so changes its checksum;
+# everything else is equal (unless the build signs, which adds a signature).
+x86_64-w64-mingw32-strip -o "$work/velmora.exe" "$exe"
+if [ -z "${VELMORA_BUILD_SIGNS:-}" ]; then
+  python3 - "$dir/velmora.exe" "$work/velmora.exe" <<'PY' || fail "$dir/velmora.exe is not this build's program, stripped"
+import struct, sys
+a, b = (bytearray(open(p, "rb").read()) for p in sys.argv[1:])
+for f in (a, b):
+    pe = struct.unpack_from("<I", f, 0x3C)[0]
+    for field in (pe + 8, pe + 24 + 64):  # TimeDateStamp, optional header's CheckSum
+        f[field:field + 4] = bytes(4)
+sys.exit(a != b)
+PY
+elif [ ! -f "$dir/velmora.exe" ]; then
+  fail "no $dir/velmora.exe"
+fi
+cmp -s "$dir/WebView2Loader.dll" "$loader" || fail "WebView2Loader.dll is not beside the program"
+[ -f "$dir/uninstall.exe" ] || fail "no uninstall.exe"
+shortcut="$(unix_path "$(win_env APPDATA)")/Microsoft/Windows/Start Menu/Programs/Velmora.lnk"
+if [ ! -f "$shortcut" ]; then
+  fail "no Start-menu shortcut at $shortcut"
+elif ! strings -a "$shortcut" | grep -qiF "$win_dir\\velmora.exe"; then
+  fail "the shortcut does not point at $win_dir\\velmora.exe"
+fi
+
+# check_entry VERSION: the uninstall entry's values, as Windows lists them.
+check_entry() {
+  local name want got
+  while IFS='|' read -r name want; do
+    got=$(reg_value "$key" "$name") || { fail "the uninstall entry has no $name"; continue; }
+    [ "$got" = "$want" ] || fail "$name is '$got', expected '$want'"
+  done <<EOT
+DisplayName|Velmora
+DisplayVersion|$1
+Publisher|Velmora
+DisplayIcon|"$win_dir\\velmora.exe",0
+InstallLocation|$win_dir
+UninstallString|"$win_dir\\uninstall.exe"
+QuietUninstallString|"$win_dir\\uninstall.exe" /S
+NoModify|0x1
+NoRepair|0x1
+EOT
+  local size kib
+  size=$(reg_value "$key" EstimatedSize) || size=0
+  kib=$(du -sk --apparent-size "$dir" | cut -f1)
+  # Windows shows it in KiB; it is the folder's size when it was installed.
+  (( size > 0 && size * 10 >= kib * 9 && size * 10 <= kib * 11 )) ||
+    fail "EstimatedSize $size KiB, the folder holds $kib KiB"
+  local entries
+  entries=$("$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+            tr -d '\r' | grep -cE '^ +DisplayName +REG_SZ +Velmora$' || true)
+  [ "$entries" -eq 1 ] || fail "$entries uninstall entries named Velmora, expected 1"
+}
+check_entry "$version"
+
+case_name=start
+(cd "$work" && bash "$missing_runtime_test" "$wine" "$win_dir\\velmora.exe" "$shots") || fail "the installed program did not start as expected"
+
+case_name=upgrade
+# The next patch version, built the same way.
+IFS=. read -r major minor patch <<<"$version"
+newer="$major.$minor.$((patch + 1))"
+env -u VELMORA_SIGN_PKCS12 bash "$make_installers" "$newer" "$exe" "$loader" "$icon" "$identifier" "$work/newer" >/dev/null
+status=0
+"$wine" "$work/newer/velmora-$newer-x64.exe" /S || status=$?
+settle
+[ "$status" -eq 0 ] || fail "the newer installer ended with status $status"
+check_entry "$newer"
+[ -f "$dir/velmora.exe" ] || fail "the program is not in the same folder after the upgrade"
+
+case_name=uninstall
+profile="$(unix_path "$local_app_data")/$identifier"
+mkdir -p "$profile/EBWebView/Default"
+echo "signed in" >"$profile/EBWebView/Default/Cookies"
+quiet=$(reg_value "$key" QuietUninstallString) || quiet=
+# The uninstaller runs from a copy of itself and returns at once: wait for
+# every process of the prefix.
+uninstaller=$(sed -E 's/^"([^"]+)" \/S$/\1/' <<<"$quiet")
+"$wine" "$uninstaller" /S || fail "the uninstaller ended with status $?"
+settle
+[ ! -e "$dir" ] || fail "$dir is still there: $(ls -A "$dir")"
+[ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
+if reg_key_exists "$key"; then fail "the uninstall entry is still there"; fi
+[ "$(cat "$profile/EBWebView/Default/Cookies" 2>/dev/null)" = "signed in" ] ||
+  fail "the profile folder $profile was not kept"
+
+case_name=interactive
+# notice_window: a window of the installer other than the wizard (both are
+# titled "Установка Velmora").
+notice_window() { xdotool search --name '^Установка Velmora' 2>/dev/null | grep -vx "$wizard" | head -n1 || true; }
+"$wine" "$installer" &
+installer_pid=$!
+wizard=$(timeout 180 xdotool search --sync --name '^Установка Velmora' 2>/dev/null | head -n1) || true
+if [ -z "$wizard" ]; then
+  fail "the installer's wizard did not open"
+else
+  xdotool windowfocus --sync "$wizard" key Return   # welcome -> folder
+  sleep 2                                           # let the page change
+  xdotool windowfocus --sync "$wizard" key Return   # install
+  notice=
+  for _ in $(seq 120); do notice=$(notice_window); [ -n "$notice" ] && break; sleep 1; done
+  if [ -z "$notice" ]; then
+    fail "no notice about the missing runtime"
+  else
+    sleep 1  # let it paint
+    mkdir -p "$shots"
+    import -window root "$shots/installer-runtime-notice.png" || fail "screenshot failed"
+    xdotool windowfocus --sync "$notice" key Return
+    for _ in $(seq 60); do reg_key_exists "$key" && break; sleep 1; done
+    reg_key_exists "$key" && [ -f "$dir/velmora.exe" ] || fail "the installation did not go on after the notice"
+  fi
+fi
+kill "$installer_pid" 2>/dev/null || true
+wineserver -k 2>/dev/null || true
+
+case_name=
+finish
+echo "per-user installer: installed $version, started, upgraded to $newer, uninstalled with the profile kept;" \
+     "by hand without the runtime: the notice, then the installation went on"

@@ -1,0 +1,58 @@
+# Helpers for the installer checks, sourced by their scripts. Each script
+# works in a Wine prefix of its own (WINEPREFIX), made afresh, because what
+# an installer leaves behind is what the script looks at.
+# The caller sets: wine (Wine's 64-bit loader).
+
+failures=0
+case_name=
+fail() { echo "FAIL${case_name:+ [$case_name]}: $*"; failures=$((failures + 1)); }
+finish() {
+  [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+}
+
+fresh_prefix() {
+  : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
+  case "$WINEPREFIX" in /tmp/*|*/build/*) ;; *) echo "refusing to wipe $WINEPREFIX" >&2; exit 2 ;; esac
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  # Shortcuts the installers make would otherwise become desktop entries in
+  # this machine's home folder.
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+  wineboot -i >"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log"; echo "wineboot failed" >&2; exit 1; }
+  settle
+}
+
+# Waits for every process of the prefix to end. Wine's service host
+# (winedevice.exe) sometimes outlives the programs under load; once the
+# programs are done, ending it loses nothing (the server saves the registry).
+settle() {
+  timeout 60 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
+}
+
+# unix_path 'C:\...' and win_env NAME (a Windows environment variable, e.g. LOCALAPPDATA).
+unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+win_env() { "$wine" cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
+
+# reg_value KEY NAME: the data of one value, or nothing (status 1) when absent.
+reg_value() {
+  local out
+  out=$("$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r') || return 1
+  sed -nE "s/^ +$2 +REG_[A-Z_]+ +(.*)$/\1/p; s/^ +$2 +REG_[A-Z_]+ *$//p" <<<"$out" | head -n1
+}
+reg_key_exists() { "$wine" reg query "$1" >/dev/null 2>&1; }
+
+# The web view runtime's registration keys, which the installers read.
+runtime_guid='{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
+runtime_keys=(
+  "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\$runtime_guid"
+  "HKLM\\SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\$runtime_guid"
+  "HKCU\\Software\\Microsoft\\EdgeUpdate\\Clients\\$runtime_guid"
+)
+# fake_runtime KEY PV: only that key holds a pv value ("-": no key at all).
+fake_runtime() {
+  local k
+  for k in "${runtime_keys[@]}"; do "$wine" reg delete "$k" /f >/dev/null 2>&1 || true; done
+  [ "$1" = "-" ] || "$wine" reg add "$1" /v pv /t REG_SZ /d "$2" /f >/dev/null 2>&1 ||
+    fail "could not write the fake runtime key $1"
+}
