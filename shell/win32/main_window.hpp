@@ -12,6 +12,7 @@
 
 #include "shell/shell.hpp"
 #include "shell/win32/com.hpp"
+#include "shell/win32/fullscreen.hpp"
 #include "shell/win32/native_menu.hpp"
 #include "shell/win32/webview2.hpp"
 
@@ -69,6 +70,7 @@ class MainWindow final : public WebviewWindow {
   ComPtr<ICoreWebView2> webview_;
   ComPtr<ICoreWebView2Environment> environment_;
   std::deque<std::function<void()>> tasks_;
+  WindowFullscreen fullscreen_;
 };
 
 }  // namespace velmora::shell::win32

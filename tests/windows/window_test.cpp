@@ -5,6 +5,10 @@
 // icon group, which this test program carries as velmora.exe does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,11 +38,12 @@ struct Seen {
 // The web view's settings, as the backend leaves them.
 class FakeSettings final : public StubICoreWebView2Settings3 {
  public:
-  std::optional<BOOL> devtools, web_messages, host_objects, browser_keys;
+  std::optional<BOOL> devtools, web_messages, host_objects, browser_keys, zoom_control;
   HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { devtools = v; return S_OK; }
   HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override { web_messages = v; return S_OK; }
   HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override { host_objects = v; return S_OK; }
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override { browser_keys = v; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override { zoom_control = v; return S_OK; }
 };
 
 // The web view: its settings, the handlers the backend adds, what it loads.
@@ -49,6 +54,8 @@ class FakeWebView final : public StubICoreWebView2_4 {
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
   ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission;
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download;
+  ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullscreen_changed;
+  BOOL contains_fullscreen = FALSE;
   std::vector<std::wstring> navigated;
   std::wstring source = L"https://app.velmora.ru/";
   int reloads = 0;
@@ -79,6 +86,20 @@ class FakeWebView final : public StubICoreWebView2_4 {
     download = ComPtr<ICoreWebView2DownloadStartingEventHandler>::share(h);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* h, EventRegistrationToken*) override {
+    fullscreen_changed = ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler>::share(h);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* out) override {
+    *out = contains_fullscreen;
+    return S_OK;
+  }
+  // The page shows an element fullscreen, or stops.
+  void set_fullscreen(BOOL value) {
+    contains_fullscreen = value;
+    fullscreen_changed->Invoke(this, nullptr);
+  }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     navigated.emplace_back(uri);
     return S_OK;
@@ -96,7 +117,17 @@ class FakeController final : public StubICoreWebView2Controller4 {
   ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
   std::optional<BOOL> external_drop;
   RECT bounds{};
+  double zoom = 1.0;
   int closed = 0;
+
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override {
+    *out = zoom;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double v) override {
+    zoom = v;
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
     webview->AddRef();
@@ -164,7 +195,11 @@ class FakeEnvironment final : public ComObject<ICoreWebView2Environment, IID_ICo
 
 class Window : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(MainWindow::register_class(GetModuleHandleW(nullptr))); }
+  // Once per process, for this suite and those built on it.
+  static void SetUpTestSuite() {
+    static const bool registered = MainWindow::register_class(GetModuleHandleW(nullptr)).has_value();
+    ASSERT_TRUE(registered);
+  }
 };
 
 // The main window's description as the setup hook makes it; `log` hears of
@@ -234,6 +269,7 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_EQ(webview.settings->web_messages, FALSE);
   EXPECT_EQ(webview.settings->host_objects, FALSE);
   EXPECT_EQ(webview.settings->browser_keys, FALSE);
+  EXPECT_EQ(webview.settings->zoom_control, TRUE) << "Ctrl+wheel zooms as in the engine's browser";
   EXPECT_EQ(controller.external_drop, TRUE);
   ASSERT_TRUE(webview.navigation && webview.new_window && webview.permission && webview.download && controller.keys);
 
@@ -313,6 +349,142 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   MSG msg;
   EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 0u);
+}
+
+// Holds Ctrl (and more) for this thread's key state, as held_modifiers reads it.
+class HeldKeys {
+ public:
+  explicit HeldKeys(std::initializer_list<int> keys) {
+    GetKeyboardState(saved_);
+    BYTE state[256];
+    std::copy(std::begin(saved_), std::end(saved_), state);
+    for (int key : keys) state[key] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~HeldKeys() { SetKeyboardState(saved_); }
+
+ private:
+  BYTE saved_[256]{};
+};
+
+RECT window_rect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
+bool same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A main window built on a fake engine that creates its web view.
+class BuiltWindow : public Window {
+ protected:
+  void SetUp() override {
+    environment->result = S_OK;
+    environment->controller = make_fake<FakeController>();
+    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt);
+    ASSERT_TRUE(made.has_value()) << made.error().description;
+    window = std::move(*made);
+  }
+  Application app{AppContext{}};
+  std::vector<std::string> log;
+  ComPtr<FakeEnvironment> environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(BuiltWindow, PageFullscreenCoversTheMonitorAndRestoresTheWindow) {
+  const HWND hwnd = window->hwnd();
+  FakeController& controller = *environment->controller;
+  FakeWebView& webview = *controller.webview;
+  ASSERT_TRUE(webview.fullscreen_changed);
+  SetWindowPos(hwnd, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  const RECT before = window_rect(hwnd);
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  const HMENU menu = GetMenu(hwnd);
+  ASSERT_NE(menu, nullptr);
+
+  webview.set_fullscreen(TRUE);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor));
+  EXPECT_TRUE(same(window_rect(hwnd), monitor.rcMonitor)) << "the whole monitor";
+  EXPECT_EQ(GetMenu(hwnd), nullptr) << "no menu bar";
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION, 0) << "no frame";
+  EXPECT_EQ(controller.bounds.right - controller.bounds.left, monitor.rcMonitor.right - monitor.rcMonitor.left);
+  EXPECT_EQ(controller.bounds.bottom - controller.bounds.top, monitor.rcMonitor.bottom - monitor.rcMonitor.top);
+  webview.set_fullscreen(TRUE);  // told twice: the first placement is kept
+
+  // F5 still reaches the menu command without the menu bar.
+  auto f5 = make_fake<FakeAcceleratorKey>();
+  f5->key = VK_F5;
+  controller.keys->Invoke(&controller, f5.get());
+  run_pending_messages();
+  EXPECT_EQ(log, std::vector<std::string>{"menu main reload"});
+
+  webview.set_fullscreen(FALSE);
+  EXPECT_TRUE(same(window_rect(hwnd), before)) << "position and size from before";
+  EXPECT_EQ(GetMenu(hwnd), menu);
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE), style);
+  EXPECT_EQ(controller.bounds.right - controller.bounds.left, 1200);
+  EXPECT_EQ(controller.bounds.bottom - controller.bounds.top, 800);
+  webview.set_fullscreen(FALSE);  // told twice: nothing moves
+  EXPECT_TRUE(same(window_rect(hwnd), before));
+
+  // Closed while fullscreen: the detached menu goes with the window object.
+  webview.set_fullscreen(TRUE);
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  window.reset();  // not handed to the application here, so not deleted by it
+  EXPECT_FALSE(IsMenu(menu));
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+TEST_F(BuiltWindow, ZoomKeysStepThroughTheSharedLevels) {
+  FakeController& controller = *environment->controller;
+
+  struct Press {
+    std::initializer_list<int> held;
+    UINT key;
+    double zoom;  // afterwards
+    bool handled;
+  };
+  const Press presses[] = {{{VK_CONTROL}, VK_OEM_PLUS, 1.1, true},
+                           {{VK_CONTROL, VK_SHIFT}, VK_OEM_PLUS, 1.25, true},
+                           {{VK_CONTROL}, VK_ADD, 1.5, true},
+                           {{VK_CONTROL}, VK_OEM_MINUS, 1.25, true},
+                           {{VK_CONTROL}, VK_SUBTRACT, 1.1, true},
+                           {{VK_CONTROL}, '0', 1.0, true},
+                           {{VK_CONTROL}, VK_OEM_MINUS, 0.9, true},
+                           {{VK_CONTROL}, VK_NUMPAD0, 1.0, true},
+                           {{}, VK_OEM_PLUS, 1.0, false},
+                           {{VK_CONTROL, VK_MENU}, VK_OEM_PLUS, 1.0, false},
+                           {{VK_CONTROL}, 'R', 1.0, false}};
+  for (const Press& press : presses) {
+    HeldKeys held(press.held);
+    auto key = make_fake<FakeAcceleratorKey>();
+    key->key = press.key;
+    EXPECT_EQ(controller.keys->Invoke(&controller, key.get()), S_OK);
+    EXPECT_DOUBLE_EQ(controller.zoom, press.zoom) << "key " << press.key;
+    EXPECT_EQ(key->handled.value_or(FALSE), press.handled ? TRUE : FALSE) << "key " << press.key;
+  }
+  {
+    HeldKeys held({VK_CONTROL});
+    for (int i = 0; i < 20; ++i) {
+      auto key = make_fake<FakeAcceleratorKey>();
+      key->key = VK_OEM_PLUS;
+      controller.keys->Invoke(&controller, key.get());
+    }
+  }
+  EXPECT_DOUBLE_EQ(controller.zoom, 5.0) << "the upper limit";
+  // A key up is not a press.
+  HeldKeys held({VK_CONTROL});
+  auto up = make_fake<FakeAcceleratorKey>();
+  up->key = '0';
+  up->kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+  controller.keys->Invoke(&controller, up.get());
+  EXPECT_DOUBLE_EQ(controller.zoom, 5.0);
 }
 
 TEST_F(Window, FailedWebViewLeavesNoWindow) {
