@@ -272,6 +272,7 @@ Result<void> MainWindow::attach() {
         return S_OK;
       }).get(),
       &token);
+  keep_zoom_for_the_window(*controller_);
   fullscreen_.attach(*webview_, hwnd_);
 
   RECT bounds{};

@@ -1,6 +1,14 @@
 #include "shell/win32/zoom.hpp"
 
+#include "shell/win32/com.hpp"
+
 namespace velmora::shell::win32 {
+namespace {
+
+using ZoomChangedHandler = Callback<ICoreWebView2ZoomFactorChangedEventHandler,
+                                    IID_ICoreWebView2ZoomFactorChangedEventHandler, ICoreWebView2Controller*, IUnknown*>;
+
+}  // namespace
 
 std::optional<ZoomStep> zoom_key(UINT virtual_key, BYTE modifiers) noexcept {
   if ((modifiers & (FCONTROL | FALT)) != FCONTROL) return std::nullopt;
@@ -32,6 +40,22 @@ bool apply_zoom_key(ICoreWebView2AcceleratorKeyPressedEventArgs& args, ICoreWebV
   controller.put_ZoomFactor(next_zoom(current, *step));
   args.put_Handled(TRUE);
   return true;
+}
+
+HRESULT keep_zoom_for_the_window(ICoreWebView2Controller& controller) {
+  EventRegistrationToken token{};
+  return controller.add_ZoomFactorChanged(
+      ZoomChangedHandler::make([setting = false](ICoreWebView2Controller* sender, IUnknown*) mutable {
+        double level = kZoomDefault;
+        // Setting the same level changes nothing; the guard only keeps an
+        // engine that reports it at once from coming back here.
+        if (setting || sender == nullptr || FAILED(sender->get_ZoomFactor(&level))) return S_OK;
+        setting = true;
+        sender->put_ZoomFactor(level);
+        setting = false;
+        return S_OK;
+      }).get(),
+      &token);
 }
 
 }  // namespace velmora::shell::win32

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -19,7 +20,7 @@ struct Step {
 };
 
 void PrintTo(const Step& row, std::ostream* out) {
-  *out << row.from << (row.step == ZoomStep::in ? " in" : row.step == ZoomStep::out ? " out" : " reset");
+  *out << std::setprecision(10) << row.from << (row.step == ZoomStep::in ? " in" : row.step == ZoomStep::out ? " out" : " reset");
 }
 
 class NextZoom : public ::testing::TestWithParam<Step> {};

@@ -118,7 +118,15 @@ class FakeController final : public StubICoreWebView2Controller4 {
   std::optional<BOOL> external_drop;
   RECT bounds{};
   double zoom = 1.0;
+  int zoom_sets = 0;
+  ComPtr<ICoreWebView2ZoomFactorChangedEventHandler> zoom_changed;
   int closed = 0;
+
+  HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* h,
+                                                  EventRegistrationToken*) override {
+    zoom_changed = ComPtr<ICoreWebView2ZoomFactorChangedEventHandler>::share(h);
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override {
     *out = zoom;
@@ -126,6 +134,9 @@ class FakeController final : public StubICoreWebView2Controller4 {
   }
   HRESULT STDMETHODCALLTYPE put_ZoomFactor(double v) override {
     zoom = v;
+    ++zoom_sets;
+    // As the engine may: report the change at once.
+    if (zoom_changed) zoom_changed->Invoke(this, nullptr);
     return S_OK;
   }
 
@@ -478,13 +489,23 @@ TEST_F(BuiltWindow, ZoomKeysStepThroughTheSharedLevels) {
     }
   }
   EXPECT_DOUBLE_EQ(controller.zoom, 5.0) << "the upper limit";
+
+  // A zoom of the user's own (Ctrl+wheel, the engine's) is set again as the
+  // window's, which navigations keep; once, though the change is reported
+  // again from within.
+  ASSERT_TRUE(controller.zoom_changed);
+  controller.zoom = 1.75;
+  controller.zoom_sets = 0;
+  EXPECT_EQ(controller.zoom_changed->Invoke(&controller, nullptr), S_OK);
+  EXPECT_DOUBLE_EQ(controller.zoom, 1.75);
+  EXPECT_EQ(controller.zoom_sets, 1);
   // A key up is not a press.
   HeldKeys held({VK_CONTROL});
   auto up = make_fake<FakeAcceleratorKey>();
   up->key = '0';
   up->kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
   controller.keys->Invoke(&controller, up.get());
-  EXPECT_DOUBLE_EQ(controller.zoom, 5.0);
+  EXPECT_DOUBLE_EQ(controller.zoom, 1.75);
 }
 
 TEST_F(Window, FailedWebViewLeavesNoWindow) {
