@@ -88,16 +88,13 @@ class Capabilities(E2E):
         self.assertEqual(r["data"]["value"], "второй")
 
     def check_script_dialogs(self):
-        c, wid = self.page("dialogs", f'<button id="b" style="{PLACE}">dialogs</button>',
-                           "document.getElementById('b').onclick = () => {"
+        # Script dialogs need no click: the page opens them a moment after
+        # this command has answered.
+        c, wid = self.page("dialogs", "", "setTimeout(() => {"
                            "  alert('Сообщение'); report('dialog', {kind: 'alert'});"
                            "  report('dialog', {kind: 'confirm', value: confirm('Продолжить?')});"
-                           "  report('dialog', {kind: 'prompt', value: prompt('Имя?', '')}); }")
+                           "  report('dialog', {kind: 'prompt', value: prompt('Имя?', '')}); }, 300)")
         mark = self.log.mark()
-        for _ in range(3):  # a click the loaded machine lost is given again
-            self.click_page(c, wid, 200, 170)
-            if self.wait_blocked(timeout=5):
-                break
         for kind, keys, want in (("alert", ("Return",), None), ("confirm", ("Return",), True),
                                  ("prompt", ("a", "n", "s", "w", "e", "r", "Return"), "answer")):
             self.assertTrue(self.wait_blocked(), f"the page waits for the {kind} dialog")

@@ -179,8 +179,6 @@ class View(E2E):
             return rects;""")
         self.assertIsNotNone(r)
         rects = r["data"]["value"]
-        time.sleep(1.0)  # the spelling check runs after the typing, asynchronously
-        path = self.shot("spelling")
         # The view's top left corner on the screen: the window's client area,
         # below the menu bar (what the window has beyond the page's height).
         out = clientlib._x("xwininfo", "-id", str(wid), display=c.display)
@@ -188,10 +186,22 @@ class View(E2E):
         ay = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1))
         _, wh = clientlib.geometry(wid, c.display)
         crop_x, crop_y = ax, ay + (wh - VIEW_H)
-        for (name, word, misspelt), (left, top, width, height) in zip(self.SPELLING, rects):
+
+        def red_pixels() -> list[int]:
+            path = self.shot("spelling")
+            return [sum(1 for p in self.pixels(path, (crop_x + left + 2, crop_y + top + 2, width - 4, height - 4))
+                        if p[0] > 160 and p[1] < 100 and p[2] < 100) for left, top, width, height in rects]
+
+        # The check runs after the typing, asynchronously: shots until the
+        # misspelt words are marked, or 10 s.
+        counts = red_pixels()
+        deadline = time.monotonic() + 10
+        while (not all(red > 10 for red, (_, _, bad) in zip(counts, self.SPELLING) if bad)
+               and time.monotonic() < deadline):
+            time.sleep(0.5)
+            counts = red_pixels()
+        for (name, word, misspelt), red in zip(self.SPELLING, counts):
             with self.case(f"spelling-{name}"):
-                box = (crop_x + left + 2, crop_y + top + 2, width - 4, height - 4)
-                red = sum(1 for p in self.pixels(path, box) if p[0] > 160 and p[1] < 100 and p[2] < 100)
                 print(f"    {word!r}: {red} red pixels under the word", flush=True)
                 if misspelt:
                     self.assertGreater(red, 10, f"{word!r} is marked")
