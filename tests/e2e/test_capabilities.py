@@ -76,16 +76,21 @@ class Capabilities(E2E):
                                      '<option>второй</option><option>третий</option></select>',
                            "const s = document.getElementById('s'); s.focus();"
                            "s.onchange = e => report('select', {value: e.target.value})")
+        # From the keyboard (a quick click's release lands on the list as it
+        # opens and may close it again): Down chooses the next option in
+        # place; Return opens the list, where Down and Return choose again.
         mark = self.log.mark()
-        # From the keyboard: a quick click's release lands on the list as it
-        # opens and may close it again.
         c.key("Down")
-        time.sleep(0.8)
-        self.shot("select-chosen")
-        c.key("Return")
         r = self.wait_report(mark, "select")
-        self.assertIsNotNone(r, "choosing from the list changes the select")
-        self.assertEqual(r["data"]["value"], "второй")
+        self.assertEqual(r and r["data"]["value"], "второй", "Down chooses the next option")
+        mark = self.log.mark()
+        c.key("Return")
+        self.assertIsNotNone(self.new_dialog(c, wid, 10), "Return opens the list")
+        time.sleep(0.5)
+        self.shot("select-open")
+        c.key("Down", "Return")
+        r = self.wait_report(mark, "select")
+        self.assertEqual(r and r["data"]["value"], "третий", "chosen from the list")
 
     def check_script_dialogs(self):
         # Script dialogs need no click: the page opens them a moment after
