@@ -197,7 +197,7 @@ Result<void> MainWindow::attach() {
     settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
   }
   // The user's zoom stays on: Ctrl+wheel is the engine's; the zoom keys,
-  // which went with the browser keys, come back below (zoom.hpp).
+  // which went with the browser keys, come back with attach_zoom below.
   settings->put_IsZoomControlEnabled(TRUE);
   if (auto controller4 = controller_.query<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4)) {
     controller4->put_AllowExternalDrop(description_.drag_drop_handler() ? FALSE : TRUE);
@@ -262,17 +262,17 @@ Result<void> MainWindow::attach() {
         }).get(),
         &token);
   }
-  controller_->add_AcceleratorKeyPressed(
-      AcceleratorKeyHandler::make([this](ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-        if (sender != nullptr && apply_zoom_key(*args, *sender, held_modifiers())) return S_OK;
-        if (!menu_) return S_OK;
-        if (const auto command = apply_accelerator_key(*args, menu_->accelerator_entries(), held_modifiers())) {
-          PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
-        }
-        return S_OK;
-      }).get(),
-      &token);
-  keep_zoom_for_the_window(*controller_);
+  if (menu_) {
+    controller_->add_AcceleratorKeyPressed(
+        AcceleratorKeyHandler::make([this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+          if (const auto command = apply_accelerator_key(*args, menu_->accelerator_entries(), held_modifiers())) {
+            PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+          }
+          return S_OK;
+        }).get(),
+        &token);
+  }
+  attach_zoom(*controller_);
   fullscreen_.attach(*webview_, hwnd_);
 
   RECT bounds{};

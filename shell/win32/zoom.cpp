@@ -1,12 +1,16 @@
 #include "shell/win32/zoom.hpp"
 
 #include "shell/win32/com.hpp"
+#include "shell/win32/native_menu.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
 
 using ZoomChangedHandler = Callback<ICoreWebView2ZoomFactorChangedEventHandler,
                                     IID_ICoreWebView2ZoomFactorChangedEventHandler, ICoreWebView2Controller*, IUnknown*>;
+using KeyHandler = Callback<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                            IID_ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                            ICoreWebView2AcceleratorKeyPressedEventArgs*>;
 
 }  // namespace
 
@@ -42,8 +46,15 @@ bool apply_zoom_key(ICoreWebView2AcceleratorKeyPressedEventArgs& args, ICoreWebV
   return true;
 }
 
-HRESULT keep_zoom_for_the_window(ICoreWebView2Controller& controller) {
+HRESULT attach_zoom(ICoreWebView2Controller& controller) {
   EventRegistrationToken token{};
+  const HRESULT keys = controller.add_AcceleratorKeyPressed(
+      KeyHandler::make([](ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+        if (sender != nullptr && args != nullptr) apply_zoom_key(*args, *sender, held_modifiers());
+        return S_OK;
+      }).get(),
+      &token);
+  if (FAILED(keys)) return keys;
   return controller.add_ZoomFactorChanged(
       ZoomChangedHandler::make([setting = false](ICoreWebView2Controller* sender, IUnknown*) mutable {
         double level = kZoomDefault;

@@ -23,10 +23,11 @@ namespace velmora::shell::win32 {
 bool apply_zoom_key(ICoreWebView2AcceleratorKeyPressedEventArgs& args, ICoreWebView2Controller& controller,
                     BYTE modifiers);
 
-// The engine keeps a zoom the user made with Ctrl+wheel for the current page
-// only and drops it on the next navigation, while a level the host sets lasts
-// for all of them: every change is set again as the host's, so the level
-// lasts for the window's life, as on Linux.
-HRESULT keep_zoom_for_the_window(ICoreWebView2Controller& controller);
+// Watches the controller's keys for the zoom keys, and keeps every zoom for
+// the window's life, as on Linux: the engine keeps a zoom the user made with
+// Ctrl+wheel for the current page only and drops it on the next navigation,
+// while a level the host sets lasts for all of them, so each change is set
+// again as the host's.
+HRESULT attach_zoom(ICoreWebView2Controller& controller);
 
 }  // namespace velmora::shell::win32

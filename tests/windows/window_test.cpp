@@ -114,7 +114,8 @@ class FakeWebView final : public StubICoreWebView2_4 {
 class FakeController final : public StubICoreWebView2Controller4 {
  public:
   ComPtr<FakeWebView> webview = make_fake<FakeWebView>();
-  ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
+  ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;  // the first one added
+  std::vector<ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>> key_handlers;
   std::optional<BOOL> external_drop;
   RECT bounds{};
   double zoom = 1.0;
@@ -147,8 +148,13 @@ class FakeController final : public StubICoreWebView2Controller4 {
   }
   HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
                                                       EventRegistrationToken*) override {
-    keys = ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>::share(h);
+    key_handlers.push_back(ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>::share(h));
+    if (!keys) keys = key_handlers.back();
     return S_OK;
+  }
+  // A key pressed in the web view: every handler hears it, in the order added.
+  void press(FakeAcceleratorKey& key) {
+    for (auto& handler : key_handlers) handler->Invoke(this, &key);
   }
   HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL v) override { external_drop = v; return S_OK; }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override { bounds = r; return S_OK; }
@@ -476,7 +482,7 @@ TEST_F(BuiltWindow, ZoomKeysStepThroughTheSharedLevels) {
     HeldKeys held(press.held);
     auto key = make_fake<FakeAcceleratorKey>();
     key->key = press.key;
-    EXPECT_EQ(controller.keys->Invoke(&controller, key.get()), S_OK);
+    controller.press(*key);
     EXPECT_DOUBLE_EQ(controller.zoom, press.zoom) << "key " << press.key;
     EXPECT_EQ(key->handled.value_or(FALSE), press.handled ? TRUE : FALSE) << "key " << press.key;
   }
@@ -485,7 +491,7 @@ TEST_F(BuiltWindow, ZoomKeysStepThroughTheSharedLevels) {
     for (int i = 0; i < 20; ++i) {
       auto key = make_fake<FakeAcceleratorKey>();
       key->key = VK_OEM_PLUS;
-      controller.keys->Invoke(&controller, key.get());
+      controller.press(*key);
     }
   }
   EXPECT_DOUBLE_EQ(controller.zoom, 5.0) << "the upper limit";
@@ -504,7 +510,7 @@ TEST_F(BuiltWindow, ZoomKeysStepThroughTheSharedLevels) {
   auto up = make_fake<FakeAcceleratorKey>();
   up->key = '0';
   up->kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
-  controller.keys->Invoke(&controller, up.get());
+  controller.press(*up);
   EXPECT_DOUBLE_EQ(controller.zoom, 1.75);
 }
 
