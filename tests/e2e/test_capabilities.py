@@ -138,6 +138,8 @@ class Capabilities(E2E):
         r = self.wait_report(mark, "file", 15)
         self.assertIsNotNone(r, "the page got the chosen file")
         self.assertEqual(r["data"], {"name": "chosen.txt", "text": "содержимое файла"})
+        # The pointer leaves the field, whose tooltip would be a window of the client's.
+        clientlib._x("xdotool", "mousemove", "0", "0", display=c.display)
 
     def check_indexeddb(self):
         self.goto(app_url("/capabilities/indexeddb"))
@@ -213,14 +215,13 @@ class Capabilities(E2E):
             lambda: (self.run_js("return !!navigator.serviceWorker.controller;") or {}).get("data", {}).get("value"),
             15, 0.3)
         self.assertTrue(controlled, "the worker controls the page")
-        c, wid = self.app()
         # A reload a moment after the server has gone (the page's own reload:
         # the keys are checked elsewhere).
         self.assertIsNotNone(self.run_js("setTimeout(() => location.reload(), 1500);"))
         self.sb.server.stop()
         try:
             time.sleep(4)  # the reload, answered by the worker alone
-            self.shot("service-worker-offline", wid)
+            self.shot("service-worker-offline")
         finally:
             self.sb.server.start()
         now = self.current(10)  # the page polls again once the server is back
