@@ -78,8 +78,9 @@ gboolean on_scroll(GtkWidget* /*view*/, GdkEventScroll* event, gpointer data) no
   });
 }
 
-// A new web process (after a crash, or for a load the engine gives a process
-// of its own) starts at 100 %: the window's level is given to every page.
+// The level belongs to the window, not to a page: it is given again to every
+// page that commits, whatever the engine keeps when a load gets a new web
+// process (after a crash, for one).
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const auto& state = *static_cast<ZoomState*>(data);
