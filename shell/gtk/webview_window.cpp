@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/fullscreen.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/menu_bar.hpp"
@@ -11,6 +12,7 @@
 #include "shell/gtk/new_window.hpp"
 #include "shell/gtk/page_guard.hpp"
 #include "shell/gtk/permissions.hpp"
+#include "shell/gtk/zoom.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -89,13 +91,14 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   int menu_height = 0;
+  GtkWidget* menu_bar = nullptr;
   if (description.menu()) {
     GtkShellApp* owner = &app;
     const std::string label = self->label_;
     // The menu outlives nothing: it is destroyed with the window. It reaches
     // the window through the application, by label, so it never calls into
     // a window object that is gone.
-    GtkWidget* menu_bar = build_menu_bar(*description.menu(), self->accelerators_,
+    menu_bar = build_menu_bar(*description.menu(), self->accelerators_,
                                          [owner, label](const std::string& item_id) {
                                            auto* window = static_cast<GtkWebviewWindow*>(owner->get_webview_window(label));
                                            if (window != nullptr) window->deliver_menu_event(item_id);
@@ -116,6 +119,8 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
   connect_navigation(*self);
   connect_new_window(*self);
   connect_permissions(*self);
+  connect_fullscreen(self->window_, self->view_, menu_bar);
+  connect_zoom(self->window_, self->view_);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self.get());
 
   gtk_window_set_application(GTK_WINDOW(self->window_), app.application());

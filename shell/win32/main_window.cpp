@@ -9,6 +9,7 @@
 #include "shell/win32/icon.hpp"
 #include "shell/win32/text.hpp"
 #include "shell/win32/translate.hpp"
+#include "shell/win32/zoom.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
@@ -235,6 +236,9 @@ Result<void> MainWindow::attach() {
   if (auto settings3 = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3)) {
     settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
   }
+  // The user's zoom stays on: Ctrl+wheel is the engine's; the zoom keys,
+  // which went with the browser keys, come back with attach_zoom below.
+  settings->put_IsZoomControlEnabled(TRUE);
   if (auto controller4 = controller_.query<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4)) {
     controller4->put_AllowExternalDrop(description_.drag_drop_handler() ? FALSE : TRUE);
   }
@@ -310,6 +314,8 @@ Result<void> MainWindow::attach() {
         }).get(),
         &token);
   }
+  attach_zoom(*controller_);
+  fullscreen_.attach(*webview_, hwnd_);
 
   recovery_->attach(*webview_);
 

@@ -12,6 +12,7 @@
 
 #include "shell/shell.hpp"
 #include "shell/win32/com.hpp"
+#include "shell/win32/fullscreen.hpp"
 #include "shell/win32/native_menu.hpp"
 #include "shell/win32/recovery.hpp"
 #include "shell/win32/webview2.hpp"
@@ -86,6 +87,7 @@ class MainWindow final : public WebviewWindow {
   bool closed_in_task_ = false;
   EnvironmentSource renew_environment_;
   std::optional<Recovery> recovery_;
+  WindowFullscreen fullscreen_;
 };
 
 }  // namespace velmora::shell::win32

@@ -80,13 +80,15 @@ class _Event(ctypes.Union):
     _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def close_window(wid: int, display: str) -> None:
-    """Asks the window to close (WM_DELETE_WINDOW), like a title-bar close button."""
+def _send_client_message(display: str, wid: int, message_type: bytes, data: list, to_root: bool) -> None:
+    """Sends a 32-bit ClientMessage about window `wid`, to it or (for the window manager) to the root."""
     x = ctypes.CDLL(ctypes.util.find_library("X11"))
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x.XInternAtom.restype = ctypes.c_ulong
     x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
     x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
     dpy = x.XOpenDisplay(display.encode())
@@ -96,13 +98,32 @@ def close_window(wid: int, display: str) -> None:
         ev = _Event()
         ev.xclient.type = 33  # ClientMessage
         ev.xclient.window = wid
-        ev.xclient.message_type = x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.message_type = x.XInternAtom(dpy, message_type, 0)
         ev.xclient.format = 32
-        ev.xclient.l[0] = x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        x.XSendEvent(dpy, wid, 0, 0, ctypes.byref(ev))
+        for i, v in enumerate(data):
+            ev.xclient.l[i] = x.XInternAtom(dpy, v, 0) if isinstance(v, bytes) else v
+        # SubstructureRedirectMask | SubstructureNotifyMask, as EWMH asks of requests to the manager
+        target, mask = (x.XDefaultRootWindow(dpy), (1 << 20) | (1 << 19)) if to_root else (wid, 0)
+        x.XSendEvent(dpy, target, 0, mask, ctypes.byref(ev))
         x.XFlush(dpy)
     finally:
         x.XCloseDisplay(dpy)
+
+
+def close_window(wid: int, display: str) -> None:
+    """Asks the window to close (WM_DELETE_WINDOW), like a title-bar close button."""
+    _send_client_message(display, wid, b"WM_PROTOCOLS", [b"WM_DELETE_WINDOW"], to_root=False)
+
+
+def set_wm_state(wid: int, display: str, add: bool, *states: bytes) -> None:
+    """Asks the window manager to add or remove _NET_WM_STATE_* states, as its own keys and pagers do."""
+    atoms = [b"_NET_WM_STATE_" + s for s in states][:2]
+    _send_client_message(display, wid, b"_NET_WM_STATE", [1 if add else 0, *atoms, *([0] * (2 - len(atoms))), 1],
+                         to_root=True)
+
+
+def wm_state(wid: int, display: str) -> str:
+    return _x("xprop", "-id", str(wid), "_NET_WM_STATE", display=display)
 
 
 def wait_until(pred, timeout: float, step: float = 0.05):

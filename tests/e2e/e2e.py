@@ -15,6 +15,7 @@ import os
 import shlex
 import shutil
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -174,6 +175,29 @@ class E2E(unittest.TestCase):
         crop = clientlib.frame(wid, self.sb.display) if wid else None
         time.sleep(0.3)  # the last paint after a load reaches the screen a little later
         return self.sb.screenshot(f"{self.screenshots}/{self.file_name}-{name}.png", crop)
+
+    @staticmethod
+    def pixels(path: str, box: tuple[int, int, int, int]) -> list[tuple[int, int, int]]:
+        """The RGB pixels of a screenshot inside (x, y, width, height), row by row."""
+        x, y, w, h = box
+        raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+                             capture_output=True, timeout=30, check=True).stdout
+        return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+
+    def page_size(self) -> tuple[int, int, bool]:
+        """The live page's innerWidth, innerHeight and whether an element of it is fullscreen."""
+        r = self.run_js("return [innerWidth, innerHeight, !!document.fullscreenElement];")
+        self.assertIsNotNone(r, "the page answers")
+        return tuple(r["data"]["value"])
+
+    def wait_page_size(self, want, timeout: float = 10) -> tuple[int, int, bool]:
+        """Polls the page's size until `want(size)` holds; the last size seen."""
+        deadline = time.monotonic() + timeout
+        while True:
+            size = self.page_size()
+            if want(size) or time.monotonic() >= deadline:
+                return size
+            time.sleep(0.2)
 
     @contextlib.contextmanager
     def case(self, name: str):

@@ -63,6 +63,29 @@ LIB_JS = r"""
 })();
 """
 
+# Serves the pages of its scope (/sw/) and what they load from its cache
+# first, so that they open with the server gone.
+SERVICE_WORKER = r"""
+const CACHE = 'offline-v1';
+const KEEP = ['/sw/page', '/sw/data', '/lib.js'];
+self.addEventListener('install', e => e.waitUntil(
+  caches.open(CACHE).then(c => c.addAll(KEEP)).then(() => self.skipWaiting())));
+self.addEventListener('activate', e => e.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', e => {
+  const path = new URL(e.request.url).pathname;
+  if (!KEEP.includes(path)) return;
+  e.respondWith(caches.match(path).then(r => r || fetch(e.request)));
+});
+"""
+
+SERVICE_WORKER_PAGE = (
+    "navigator.serviceWorker.register('/sw/worker.js', {scope: '/sw/'});"
+    "fetch('/sw/data').then(r => r.text()).then(t => { window.swData = t;"
+    "  document.querySelector('main').append(' \u00b7 ' + t);"
+    "  report('sw-data', {text: t, controlled: !!navigator.serviceWorker.controller}); });")
+
+MEDIA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "media")
+
 PAGE_CSS = """
   html, body { margin: 0; height: 100%; font: 16px sans-serif; }
   header { background: #24406b; color: white; padding: 10px 16px; font-size: 20px; }
@@ -288,6 +311,19 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.request.shutdown(socket.SHUT_RDWR)
             return None
+        if url.path == "/sw/worker.js":
+            return self._send(200, SERVICE_WORKER.encode(), "text/javascript")
+        if url.path == "/sw/page":
+            return self._send(200, page(host, url.path, {"run": SERVICE_WORKER_PAGE}).encode())
+        if url.path == "/sw/data":
+            return self._send(200, b"from the worker's cache", "text/plain; charset=utf-8")
+        if url.path.startswith("/media/"):
+            name = os.path.basename(url.path)
+            try:
+                with open(os.path.join(MEDIA, name), "rb") as f:
+                    return self._send(200, f.read(), "video/webm" if name.endswith(".webm") else "application/octet-stream")
+            except OSError:
+                return self._send(404)
         if url.path == "/file":
             return self._send(200, query.get("body", "file").encode(), "text/plain; charset=utf-8")
         if url.path == "/" and host_name == APP_HOST and st.start_page:

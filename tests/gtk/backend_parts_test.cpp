@@ -1,17 +1,20 @@
 // The GTK backend's pieces that need no display and no engine: accelerator
-// keys, permission query names, download destinations and the main-frame
-// bookkeeping that the navigation decisions on WebKitGTK 2.50 rest on.
+// keys, permission query names, download destinations, the main-frame
+// bookkeeping that the navigation decisions on WebKitGTK 2.50 rest on, and
+// the spell-checking languages.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/permissions.hpp"
+#include "shell/gtk/spelling.hpp"
 
 namespace {
 
@@ -124,6 +127,32 @@ TEST(GtkMainFrameTracker, KeepsOnlyRecentAnnouncements) {
   for (int i = 0; i < 100; ++i) tracker.announced("https://a.example/" + std::to_string(i));
   EXPECT_FALSE(tracker.take_announcement("https://a.example/0"));
   EXPECT_TRUE(tracker.take_announcement("https://a.example/99"));
+}
+
+struct SpellingCase {
+  std::vector<const char*> locale_names;  // as g_get_language_names gives them
+  std::vector<std::string> languages;
+};
+
+TEST(GtkSpelling, RussianEnglishAndTheUsersLanguage) {
+  const SpellingCase cases[] = {
+      {{"C"}, {"ru_RU", "en_US"}},
+      {{}, {"ru_RU", "en_US"}},
+      {{"ru_RU.UTF-8", "ru_RU", "ru.UTF-8", "ru", "C"}, {"ru_RU", "en_US"}},
+      {{"en_US.UTF-8", "en_US", "en", "C"}, {"ru_RU", "en_US"}},
+      {{"de_DE.UTF-8", "de_DE", "de", "C"}, {"ru_RU", "en_US", "de_DE"}},
+      {{"uk_UA.UTF-8@euro", "uk_UA", "uk", "C"}, {"ru_RU", "en_US", "uk_UA"}},
+      {{"en_GB.UTF-8", "en_GB", "en", "C"}, {"ru_RU", "en_US", "en_GB"}},
+      {{"ru", "C"}, {"ru_RU", "en_US"}},
+      {{"fr", "C"}, {"ru_RU", "en_US", "fr"}},
+      {{"POSIX"}, {"ru_RU", "en_US"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> names = c.locale_names;
+    names.push_back(nullptr);
+    EXPECT_EQ(gtk::spelling_languages(names.data()), c.languages) << (c.locale_names.empty() ? "" : c.locale_names[0]);
+  }
+  EXPECT_EQ(gtk::spelling_languages(nullptr), (std::vector<std::string>{"ru_RU", "en_US"}));
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 // icon group, which this test program carries as velmora.exe does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,11 +43,12 @@ struct Seen {
 // The web view's settings, as the backend leaves them.
 class FakeSettings final : public StubICoreWebView2Settings3 {
  public:
-  std::optional<BOOL> devtools, web_messages, host_objects, browser_keys;
+  std::optional<BOOL> devtools, web_messages, host_objects, browser_keys, zoom_control;
   HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { devtools = v; return S_OK; }
   HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override { web_messages = v; return S_OK; }
   HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override { host_objects = v; return S_OK; }
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override { browser_keys = v; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override { zoom_control = v; return S_OK; }
 };
 
 // The reference count of a fake, mirrored so a test can see what the backend
@@ -78,6 +83,8 @@ class FakeWebView final : public Counted<StubICoreWebView2_18> {
   ComPtr<ICoreWebView2NavigationCompletedEventHandler> completed;
   std::map<std::string, int> added;  // registrations by event
   int added_before_first_load = -1;  // registrations when the first page was asked for
+  ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullscreen_changed;
+  BOOL contains_fullscreen = FALSE;
   std::vector<std::wstring> navigated;
   std::vector<std::wstring> pages;  // NavigateToString
   std::wstring source = L"https://app.velmora.ru/";
@@ -148,6 +155,19 @@ class FakeWebView final : public Counted<StubICoreWebView2_18> {
     added_before_first_load = 0;
     for (const auto& [event, count] : added) added_before_first_load += count;
   }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* h, EventRegistrationToken*) override {
+    return keep("ContainsFullScreenElementChanged", fullscreen_changed, h);
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* out) override {
+    *out = contains_fullscreen;
+    return S_OK;
+  }
+  // The page shows an element fullscreen, or stops.
+  void set_fullscreen(BOOL value) {
+    contains_fullscreen = value;
+    fullscreen_changed->Invoke(this, nullptr);
+  }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     first_load();
     navigated.emplace_back(uri);
@@ -168,10 +188,32 @@ class FakeWebView final : public Counted<StubICoreWebView2_18> {
 class FakeController final : public Counted<StubICoreWebView2Controller4> {
  public:
   ComPtr<FakeWebView> webview = make_fake<FakeWebView>();
-  ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
+  ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;  // the first one added
+  std::vector<ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>> key_handlers;
   std::optional<BOOL> external_drop;
   RECT bounds{};
+  double zoom = 1.0;
+  int zoom_sets = 0;
+  ComPtr<ICoreWebView2ZoomFactorChangedEventHandler> zoom_changed;
   int closed = 0;
+
+  HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* h,
+                                                  EventRegistrationToken*) override {
+    zoom_changed = ComPtr<ICoreWebView2ZoomFactorChangedEventHandler>::share(h);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override {
+    *out = zoom;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double v) override {
+    zoom = v;
+    ++zoom_sets;
+    // As the engine may: report the change at once.
+    if (zoom_changed) zoom_changed->Invoke(this, nullptr);
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
     webview->AddRef();
@@ -180,8 +222,13 @@ class FakeController final : public Counted<StubICoreWebView2Controller4> {
   }
   HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
                                                       EventRegistrationToken*) override {
-    keys = ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>::share(h);
+    key_handlers.push_back(ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>::share(h));
+    if (!keys) keys = key_handlers.back();
     return S_OK;
+  }
+  // A key pressed in the web view: every handler hears it, in the order added.
+  void press(FakeAcceleratorKey& key) {
+    for (auto& handler : key_handlers) handler->Invoke(this, &key);
   }
   HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL v) override { external_drop = v; return S_OK; }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override { bounds = r; return S_OK; }
@@ -247,6 +294,7 @@ class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment,
 
 class Window : public ::testing::Test {
  protected:
+  // Once per process, for this suite and those built on it.
   static void SetUpTestSuite() {
     static const bool registered = MainWindow::register_class(GetModuleHandleW(nullptr)).has_value();
     ASSERT_TRUE(registered);
@@ -324,6 +372,7 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_EQ(webview.settings->web_messages, FALSE);
   EXPECT_EQ(webview.settings->host_objects, FALSE);
   EXPECT_EQ(webview.settings->browser_keys, FALSE);
+  EXPECT_EQ(webview.settings->zoom_control, TRUE) << "Ctrl+wheel zooms as in the engine's browser";
   EXPECT_EQ(controller.external_drop, TRUE);
   ASSERT_TRUE(webview.navigation && webview.new_window && webview.permission && webview.download && controller.keys);
 
@@ -403,6 +452,152 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   MSG msg;
   EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 0u);
+}
+
+// Holds Ctrl (and more) for this thread's key state, as held_modifiers reads it.
+class HeldKeys {
+ public:
+  explicit HeldKeys(std::initializer_list<int> keys) {
+    GetKeyboardState(saved_);
+    BYTE state[256];
+    std::copy(std::begin(saved_), std::end(saved_), state);
+    for (int key : keys) state[key] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~HeldKeys() { SetKeyboardState(saved_); }
+
+ private:
+  BYTE saved_[256]{};
+};
+
+RECT window_rect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
+bool same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A main window built on a fake engine that creates its web view.
+class BuiltWindow : public Window {
+ protected:
+  void SetUp() override {
+    environment->result = S_OK;
+    environment->controller = make_fake<FakeController>();
+    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt);
+    ASSERT_TRUE(made.has_value()) << made.error().description;
+    window = std::move(*made);
+  }
+  Application app{AppContext{}};
+  std::vector<std::string> log;
+  ComPtr<FakeEnvironment> environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(BuiltWindow, PageFullscreenCoversTheMonitorAndRestoresTheWindow) {
+  const HWND hwnd = window->hwnd();
+  FakeController& controller = *environment->controller;
+  FakeWebView& webview = *controller.webview;
+  ASSERT_TRUE(webview.fullscreen_changed);
+  SetWindowPos(hwnd, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  const RECT before = window_rect(hwnd);
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  const HMENU menu = GetMenu(hwnd);
+  ASSERT_NE(menu, nullptr);
+
+  webview.set_fullscreen(TRUE);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor));
+  EXPECT_TRUE(same(window_rect(hwnd), monitor.rcMonitor)) << "the whole monitor";
+  EXPECT_EQ(GetMenu(hwnd), nullptr) << "no menu bar";
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION, 0) << "no frame";
+  EXPECT_EQ(controller.bounds.right - controller.bounds.left, monitor.rcMonitor.right - monitor.rcMonitor.left);
+  EXPECT_EQ(controller.bounds.bottom - controller.bounds.top, monitor.rcMonitor.bottom - monitor.rcMonitor.top);
+  webview.set_fullscreen(TRUE);  // told twice: the first placement is kept
+
+  // F5 still reaches the menu command without the menu bar.
+  auto f5 = make_fake<FakeAcceleratorKey>();
+  f5->key = VK_F5;
+  controller.keys->Invoke(&controller, f5.get());
+  run_pending_messages();
+  EXPECT_EQ(log, std::vector<std::string>{"menu main reload"});
+
+  webview.set_fullscreen(FALSE);
+  EXPECT_TRUE(same(window_rect(hwnd), before)) << "position and size from before";
+  EXPECT_EQ(GetMenu(hwnd), menu);
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE), style);
+  EXPECT_EQ(controller.bounds.right - controller.bounds.left, 1200);
+  EXPECT_EQ(controller.bounds.bottom - controller.bounds.top, 800);
+  webview.set_fullscreen(FALSE);  // told twice: nothing moves
+  EXPECT_TRUE(same(window_rect(hwnd), before));
+
+  // Closed while fullscreen: the detached menu goes with the window object.
+  webview.set_fullscreen(TRUE);
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  window.reset();  // not handed to the application here, so not deleted by it
+  EXPECT_FALSE(IsMenu(menu));
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+TEST_F(BuiltWindow, ZoomKeysStepThroughTheSharedLevels) {
+  FakeController& controller = *environment->controller;
+
+  struct Press {
+    std::initializer_list<int> held;
+    UINT key;
+    double zoom;  // afterwards
+    bool handled;
+  };
+  const Press presses[] = {{{VK_CONTROL}, VK_OEM_PLUS, 1.1, true},
+                           {{VK_CONTROL, VK_SHIFT}, VK_OEM_PLUS, 1.25, true},
+                           {{VK_CONTROL}, VK_ADD, 1.5, true},
+                           {{VK_CONTROL}, VK_OEM_MINUS, 1.25, true},
+                           {{VK_CONTROL}, VK_SUBTRACT, 1.1, true},
+                           {{VK_CONTROL}, '0', 1.0, true},
+                           {{VK_CONTROL}, VK_OEM_MINUS, 0.9, true},
+                           {{VK_CONTROL}, VK_NUMPAD0, 1.0, true},
+                           {{}, VK_OEM_PLUS, 1.0, false},
+                           {{VK_CONTROL, VK_MENU}, VK_OEM_PLUS, 1.0, false},
+                           {{VK_CONTROL}, 'R', 1.0, false}};
+  for (const Press& press : presses) {
+    HeldKeys held(press.held);
+    auto key = make_fake<FakeAcceleratorKey>();
+    key->key = press.key;
+    controller.press(*key);
+    EXPECT_DOUBLE_EQ(controller.zoom, press.zoom) << "key " << press.key;
+    EXPECT_EQ(key->handled.value_or(FALSE), press.handled ? TRUE : FALSE) << "key " << press.key;
+  }
+  {
+    HeldKeys held({VK_CONTROL});
+    for (int i = 0; i < 20; ++i) {
+      auto key = make_fake<FakeAcceleratorKey>();
+      key->key = VK_OEM_PLUS;
+      controller.press(*key);
+    }
+  }
+  EXPECT_DOUBLE_EQ(controller.zoom, 5.0) << "the upper limit";
+
+  // A zoom of the user's own (Ctrl+wheel, the engine's) is set again as the
+  // window's, which navigations keep; once, though the change is reported
+  // again from within.
+  ASSERT_TRUE(controller.zoom_changed);
+  controller.zoom = 1.75;
+  controller.zoom_sets = 0;
+  EXPECT_EQ(controller.zoom_changed->Invoke(&controller, nullptr), S_OK);
+  EXPECT_DOUBLE_EQ(controller.zoom, 1.75);
+  EXPECT_EQ(controller.zoom_sets, 1);
+  // A key up is not a press.
+  HeldKeys held({VK_CONTROL});
+  auto up = make_fake<FakeAcceleratorKey>();
+  up->key = '0';
+  up->kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+  controller.press(*up);
+  EXPECT_DOUBLE_EQ(controller.zoom, 1.75);
 }
 
 TEST_F(Window, FailedWebViewLeavesNoWindow) {
@@ -616,12 +811,13 @@ TEST_F(Healing, LostBrowserProcessGivesAWholeNewWebViewWithEverySettingAndPolicy
 
   // Every handler once, all of them before the first load.
   const std::map<std::string, int> every_handler_once{
+      {"ContainsFullScreenElementChanged", 1},
       {"DownloadStarting", 1},   {"LaunchingExternalUriScheme", 1}, {"NavigationCompleted", 1},
       {"NavigationStarting", 1}, {"NewWindowRequested", 1},         {"PermissionRequested", 1},
       {"ProcessFailed", 1},      {"ServerCertificateErrorDetected", 1}};
   EXPECT_EQ(old.added, every_handler_once);
   EXPECT_EQ(view.added, every_handler_once);
-  EXPECT_EQ(view.added_before_first_load, 8);
+  EXPECT_EQ(view.added_before_first_load, 9);
   EXPECT_TRUE(now.keys);
   EXPECT_EQ(view.settings->devtools, FALSE);
   EXPECT_EQ(view.settings->web_messages, FALSE);
@@ -666,7 +862,7 @@ TEST_F(Healing, WebViewThatCannotBeMadeAnewIsTriedAgainByF5) {
   ASSERT_TRUE(window->reload());
   ASSERT_EQ(renewed->created, 1);
   EXPECT_EQ(webview().navigated, std::vector<std::wstring>{L"https://app.velmora.ru/inbox"});
-  EXPECT_EQ(webview().added_before_first_load, 8);
+  EXPECT_EQ(webview().added_before_first_load, 9);
   starts(L"https://app.velmora.ru/inbox");
   completes(true);
   webview().source = L"https://app.velmora.ru/";

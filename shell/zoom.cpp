@@ -1,0 +1,39 @@
+#include "shell/zoom.hpp"
+
+#include <cmath>
+
+namespace velmora::shell {
+namespace {
+
+// Levels are compared with a margin: an engine may hand back 1/3 as
+// 0.33333334 after a round trip through a float.
+constexpr double kSame = 1e-3;
+
+}  // namespace
+
+double next_zoom(double current, ZoomStep step) noexcept {
+  if (step == ZoomStep::reset || !std::isfinite(current) || current <= 0) return kZoomDefault;
+  if (step == ZoomStep::in) {
+    for (const double level : kZoomLevels) {
+      if (level > current + kSame) return level;
+    }
+    return kZoomLevels.back();
+  }
+  for (auto level = kZoomLevels.rbegin(); level != kZoomLevels.rend(); ++level) {
+    if (*level < current - kSame) return *level;
+  }
+  return kZoomLevels.front();
+}
+
+std::optional<ZoomStep> WheelZoom::scroll(double delta_y) noexcept {
+  if (!std::isfinite(delta_y) || delta_y == 0) return std::nullopt;
+  // A turn back in the other direction starts counting afresh.
+  if ((delta_y > 0) != (pending_ > 0) && pending_ != 0) pending_ = 0;
+  pending_ += delta_y;
+  if (std::abs(pending_) < 1) return std::nullopt;
+  const ZoomStep step = pending_ < 0 ? ZoomStep::in : ZoomStep::out;
+  pending_ -= pending_ < 0 ? -1 : 1;
+  return step;
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,34 @@
+// Page zoom as both backends step it: the levels and limits of the system web
+// view on Windows (its browser's preset zoom levels), so that Ctrl+plus,
+// Ctrl+minus, Ctrl+0 and Ctrl+wheel zoom alike on every platform.
+#pragma once
+
+#include <array>
+#include <optional>
+
+namespace velmora::shell {
+
+// 25 % to 500 %; a level outside them is never set.
+inline constexpr std::array<double, 17> kZoomLevels{0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                                    1.25, 1.5,       1.75, 2.0,      2.5,  3.0, 4.0, 5.0};
+inline constexpr double kZoomDefault = 1.0;
+
+enum class ZoomStep { in, out, reset };
+
+// The level after one step from `current`. A level between two steps moves
+// to the nearer one in the step's direction; at a limit it stays there; a
+// level that is no number at all goes back to the default.
+[[nodiscard]] double next_zoom(double current, ZoomStep step) noexcept;
+
+// Ctrl+wheel: turns scroll deltas (one unit per wheel notch, positive
+// downwards, fractions from smooth scrolling) into whole zoom steps, upwards
+// zooming in. Deltas that add up to less than a notch wait for more.
+class WheelZoom {
+ public:
+  [[nodiscard]] std::optional<ZoomStep> scroll(double delta_y) noexcept;
+
+ private:
+  double pending_ = 0;
+};
+
+}  // namespace velmora::shell
