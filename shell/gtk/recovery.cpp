@@ -120,8 +120,11 @@ void WindowRecovery::show(OwnPage page, const std::string& address, recovery::Cl
       own_page_html(page, product_, std::chrono::ceil<std::chrono::seconds>(next_retry));
   ++own_pages_asked_;
   // Under the address that failed: F5, the page's button and our own
-  // retries all load that address again.
-  webkit_web_view_load_alternate_html(view_, html.c_str(), address.c_str(), nullptr);
+  // retries all load that address again. The document's own address is that
+  // address too: without one it is about:blank, and the button would reload
+  // an empty page. The page has its origin but loads nothing and says
+  // nothing it was not built with.
+  webkit_web_view_load_alternate_html(view_, html.c_str(), address.c_str(), address.c_str());
 }
 
 void WindowRecovery::arm_retry(std::chrono::seconds wait) {

@@ -359,7 +359,16 @@ class StandIn:
         for srv in self._servers:
             if srv.scheme == "https":
                 srv.tls = ctx
-        for conn in list(self.connections):  # no kept-alive connection keeps the old one
+        self._cut_connections()
+
+    def answer_with(self, mode: str) -> None:
+        """Sets `answer` for every connection from now on, kept-alive ones included."""
+        self.answer = mode
+        if mode != "serve":
+            self._cut_connections()
+
+    def _cut_connections(self) -> None:
+        for conn in list(self.connections):  # no kept-alive connection keeps the old way
             try:
                 conn.shutdown(socket.SHUT_RDWR)
             except OSError:
@@ -378,11 +387,7 @@ class StandIn:
             srv.shutdown()
             srv.server_close()
         self._servers.clear()
-        for conn in list(self.connections):
-            try:
-                conn.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+        self._cut_connections()
         self.connections.clear()
 
     def running(self) -> bool:
