@@ -359,15 +359,15 @@ class StandIn:
         for srv in self._servers:
             if srv.scheme == "https":
                 srv.tls = ctx
-        self._cut_connections()
+        self.cut_connections()
 
     def answer_with(self, mode: str) -> None:
         """Sets `answer` for every connection from now on, kept-alive ones included."""
         self.answer = mode
         if mode != "serve":
-            self._cut_connections()
+            self.cut_connections()
 
-    def _cut_connections(self) -> None:
+    def cut_connections(self) -> None:
         for conn in list(self.connections):  # no kept-alive connection keeps the old way
             try:
                 conn.shutdown(socket.SHUT_RDWR)
@@ -387,7 +387,7 @@ class StandIn:
             srv.shutdown()
             srv.server_close()
         self._servers.clear()
-        self._cut_connections()
+        self.cut_connections()
         self.connections.clear()
 
     def running(self) -> bool:

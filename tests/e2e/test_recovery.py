@@ -155,6 +155,44 @@ class Recovery(E2E):
                 server.start()
             c.kill()
 
+    def test_network_failures(self):
+        # The failures the host-down and hang-up cases leave out; each gets the
+        # offline page, and its timer brings the page back once the cause is gone.
+        server = self.sb.server
+        hosts = f"{self.sb.work}/hosts"  # bind-mounted over /etc/hosts
+        with open(hosts) as f:
+            known = f.read()
+
+        def write_hosts(text: str) -> None:
+            with open(hosts, "w") as f:
+                f.write(text)
+
+        rows = (
+            # name, make it fail, undo, how long the failure takes to show
+            ("name-not-resolved", lambda: write_hosts("127.0.0.1 localhost\n"), lambda: write_hosts(known), 3),
+            ("no-answer", lambda: server.answer_with("silent"), lambda: server.answer_with("serve"), 14),
+        )
+        for name, fail, undo, shows_after in rows:
+            with self.case(f"{name}-offline-page-back-by-itself"):
+                mark = self.log.mark()
+                fail()
+                c = None
+                try:
+                    # A client of its own: the engine keeps names it resolved.
+                    c = self.launch(self.sb.fresh_home(name))
+                    wid = c.wait_window()
+                    time.sleep(shows_after)
+                    self.shot(f"offline-{name}", wid)
+                    self.assertEqual(self.reports(mark, "loaded"), [], "no page while the failure lasts")
+                finally:
+                    undo()
+                try:
+                    self.wait_loaded(mark, timeout=40)
+                    self.assertEqual(c.close(), 0)
+                finally:
+                    if c is not None:
+                        c.kill()
+
     def test_certificate_failure(self):
         server = self.sb.server
         server.present_untrusted_certificate(True)
