@@ -129,11 +129,18 @@ void WindowRecovery::show(OwnPage page, const std::string& address, recovery::Cl
 
 void WindowRecovery::arm_retry(std::chrono::seconds wait) {
   stop_retry();
+  retrying_ = true;
   retry_source_ = g_timeout_add(static_cast<guint>(std::chrono::milliseconds(wait).count()), on_retry_due, this);
 }
 
 void WindowRecovery::stop_retry() noexcept {
   if (retry_source_ != 0) g_source_remove(std::exchange(retry_source_, 0));
+}
+
+void WindowRecovery::stop_retrying() noexcept {
+  stop_retry();
+  retrying_ = false;
+  network_back_ = false;
 }
 
 void WindowRecovery::on_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason,
@@ -147,11 +154,11 @@ void WindowRecovery::on_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerm
     switch (decision.then) {
       case recovery::LossDecision::Then::nothing: break;
       case recovery::LossDecision::Then::load_page:
-        me.stop_retry();
+        me.stop_retrying();
         me.load_again();
         break;
       case recovery::LossDecision::Then::show_stopped_page:
-        me.stop_retry();
+        me.stop_retrying();
         me.show(OwnPage::stopped, me.target_address());
         break;
     }
@@ -179,15 +186,16 @@ bool WindowRecovery::handle_failure(LoadFailure failure, const char* failing_uri
     case recovery::FailureAction::engine_default:
       return false;
     case recovery::FailureAction::show_offline_page: {
-      // A load the user asked for starts the schedule afresh.
-      if (!load_automatic_) schedule_.reset();
+      // A load the user asked for starts the schedule afresh, and so does a
+      // network that came back while a try was under way.
+      if (!load_automatic_ || std::exchange(network_back_, false)) schedule_.reset();
       const auto wait = schedule_.next();
       show(OwnPage::offline, failing_uri, wait);
       arm_retry(wait);
       return true;
     }
     case recovery::FailureAction::show_insecure_page:
-      stop_retry();
+      stop_retrying();
       show(OwnPage::insecure, failing_uri);
       return true;
   }
@@ -216,7 +224,7 @@ void WindowRecovery::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent ev
       // error page too), the server was reached.
       if (me.load_ == LoadKind::page && me.committed_ && !me.failed_) {
         me.schedule_.reset();
-        me.stop_retry();
+        me.stop_retrying();
       }
       break;
     default:
@@ -226,7 +234,11 @@ void WindowRecovery::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent ev
 
 void WindowRecovery::on_network_changed(GNetworkMonitor* /*monitor*/, gboolean available, gpointer self) noexcept {
   auto& me = *static_cast<WindowRecovery*>(self);
-  if (available == FALSE || me.retry_source_ == 0) return;
+  if (available == FALSE || !me.retrying_) return;
+  if (me.retry_source_ == 0) {
+    me.network_back_ = true;  // a try is under way: should it fail, the next one comes soon
+    return;
+  }
   guarded<int>(0, [&] {
     // The network the last tries failed on is gone: try now, and should it
     // still fail, try again soon.

@@ -58,7 +58,9 @@ class WindowRecovery {
   void load_again();
   void show(OwnPage page, const std::string& address, recovery::Clock::duration next_retry = {});
   void arm_retry(std::chrono::seconds wait);
+  // Removes the timer only; stop_retrying() also forgets the failed load.
   void stop_retry() noexcept;
+  void stop_retrying() noexcept;
   // Whether a page of our own took the engine's place.
   bool handle_failure(recovery::LoadFailure failure, const char* failing_uri);
 
@@ -70,6 +72,10 @@ class WindowRecovery {
   recovery::RecoveryBudget budget_;
   recovery::RetrySchedule schedule_;
   guint retry_source_ = 0;
+  // A failed load is being retried (the offline page is up or a try is under way).
+  bool retrying_ = false;
+  // The network came back while a try was under way.
+  bool network_back_ = false;
   // The page loads of our own the view has yet to start (load_alternate_html).
   unsigned own_pages_asked_ = 0;
   LoadKind load_ = LoadKind::none;

@@ -18,8 +18,8 @@ from e2e import APP_HOST, EVIL, SETTLE, E2E, app_url, main
 RETRY_BUTTON = (396, 506)
 # The page's schedule tries 2 and 6 s after a failure, then not before 14 s:
 # a try in between was not the timer's.
-BETWEEN_TRIES = 7.5
-BEFORE_TIMER = 5.0
+BETWEEN_TRIES = 7.0
+BEFORE_TIMER = 6.5
 
 
 def engine_processes(client_pid: int, kind: str) -> list[int]:
@@ -149,7 +149,15 @@ class Recovery(E2E):
                 time.sleep(3 * SETTLE)
                 statuses = [e for e in self.log.since(mark) if e["route"] == "/redirect"]
                 self.assertEqual(len(statuses), 1, "the error page was fetched once, not retried")
-            self.assertEqual(c.close(), 0)
+            with self.case("close-while-retrying-exit-0"):
+                server.answer_with("hang-up")
+                try:
+                    c.focus(wid)
+                    c.key("F5")
+                    time.sleep(3)  # the offline page, its timer running
+                    self.assertEqual(c.close(), 0)
+                finally:
+                    server.answer_with("serve")
         finally:
             if not server.running():
                 server.start()
