@@ -31,8 +31,8 @@ class GtkWebviewWindow;
 // callback ever reaches a window that is gone.
 class WindowRecovery {
  public:
-  // Connect after the window's navigation handlers: its load-failed rules
-  // (loads the shell cancelled itself) answer first.
+  // Made once the window's navigation handlers are connected, so that their
+  // load-failed rules (loads the shell cancelled itself) answer first.
   WindowRecovery(GtkWebviewWindow& window, std::string start_href, std::string product);
   ~WindowRecovery();
   WindowRecovery(const WindowRecovery&) = delete;
