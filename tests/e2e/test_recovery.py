@@ -84,8 +84,16 @@ class Recovery(E2E):
             self.assertEqual(self.requests(mark, APP_HOST), [], "no further automatic load")
             self.assertEqual(self.reports(mark, "loaded"), [])
             self.assertEqual(len(c.windows()), 1)
-        with self.case("stopped-page-f5-loads-again"):
+        with self.case("stopped-page-button-loads-again"):
             mark = self.log.mark()
+            c.click(wid, *RETRY_BUTTON)
+            self.wait_loaded(mark, address)
+        with self.case("still-within-the-minute-stopped-again-f5-loads-again"):
+            # The user's load is not the window's: the budget stays spent.
+            mark = self.log.mark()
+            self.kill_engine(c, "WebKitWebProcess")
+            time.sleep(3 * SETTLE)
+            self.assertEqual(self.requests(mark, APP_HOST), [], "no automatic load")
             c.focus(wid)
             c.key("F5")
             self.wait_loaded(mark, address)
