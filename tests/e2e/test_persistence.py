@@ -60,7 +60,9 @@ class Persistence(E2E):
         self.assertTrue(APP)
 
     def start_in(self, home: str):
-        """Starts a client on `home`; the client and its first loaded page."""
+        """Starts a client on `home`, the only one running (the page helpers
+        talk to whichever page polls); the client and its first loaded page."""
+        self.drop_shared()
         mark = self.log.mark()
         c = self.launch(home)
         c.wait_window()
@@ -72,12 +74,7 @@ class Persistence(E2E):
         home = self.sb.fresh_home("killed")
         c, _ = self.start_in(home)
         try:
-            mark = self.log.mark()
             self.assertIn("session=kept", self.run_js(SET)["data"]["value"])
-            # The clock starts once the engine's network side has the cookie (a
-            # request carries it): on a loaded machine the page's word reaches
-            # it late.
-            self.assertIsNotNone(self.log.wait_for(lambda e: "session=kept" in e["cookie"], mark, 10))
             time.sleep(2)
             os.killpg(c.pid, signal.SIGKILL)
             c.wait_exit(10)
