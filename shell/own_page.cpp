@@ -85,7 +85,7 @@ std::string own_page_html(OwnPage page, std::string_view product, std::chrono::s
   html += own_page_retry_id;
   html += "\" autofocus>Повторить</button></p></main><script>";
   html +=
-      "document.getElementById('velmora-retry').addEventListener('click',function(){location.reload();});"
+      "document.getElementById('velmora-retry').addEventListener('click',function(){location.replace(location.href);});"
       "var s=document.getElementById('velmora-countdown');"
       "if(s){var n=parseInt(s.textContent,10);var t=setInterval(function(){"
       "if(n>1){s.textContent=--n;}else{clearInterval(t);"

@@ -20,8 +20,8 @@ enum class OwnPage : std::uint8_t {
 // The page as one HTML document in UTF-8. `product` names the application
 // (escaped for HTML); `next_retry` is the countdown the offline page shows
 // (the window's own timer does the retry; the page only counts down). The
-// "Повторить" button reloads the document's address: backends show the page
-// under the address that failed, so that button, F5 and a reload all try it
+// "Повторить" button loads the document's address afresh: backends show the
+// page under the address that failed, so that button, F5 and a reload all try it
 // again.
 [[nodiscard]] std::string own_page_html(OwnPage page, std::string_view product, std::chrono::seconds next_retry);
 

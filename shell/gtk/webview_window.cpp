@@ -121,6 +121,8 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
   connect_permissions(*self);
   connect_fullscreen(self->window_, self->view_, menu_bar);
   connect_zoom(self->window_, self->view_);
+  self->recovery_ = std::make_unique<WindowRecovery>(*self, description.start().url.href(),
+                                                     description.title().value_or(""));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self.get());
 
   gtk_window_set_application(GTK_WINDOW(self->window_), app.application());
@@ -132,6 +134,7 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
 }
 
 GtkWebviewWindow::~GtkWebviewWindow() {
+  recovery_.reset();
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -165,6 +168,7 @@ void GtkWebviewWindow::deliver_menu_event(const std::string& item_id) {
 
 void GtkWebviewWindow::on_destroy(GtkWidget* /*widget*/, gpointer self) noexcept {
   auto* window = static_cast<GtkWebviewWindow*>(self);
+  window->recovery_.reset();
   // GTK is destroying the widgets already: the object must not destroy them again.
   g_signal_handlers_disconnect_by_data(window->window_, window);
   g_signal_handlers_disconnect_by_data(window->view_, window);

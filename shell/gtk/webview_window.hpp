@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "shell/gtk/frame_scope.hpp"
+#include "shell/gtk/recovery.hpp"
 #include "shell/shell.hpp"
 
 namespace velmora::shell::gtk {
@@ -59,6 +60,8 @@ class GtkWebviewWindow final : public WebviewWindow {
   DownloadHandler download_;
   MenuEventHandler menu_event_;
   MainFrameTracker main_frame_;
+  // Released before the web view is: it holds signals on it.
+  std::unique_ptr<WindowRecovery> recovery_;
 };
 
 }  // namespace velmora::shell::gtk

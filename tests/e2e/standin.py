@@ -232,12 +232,21 @@ class Handler(BaseHTTPRequestHandler):
     sys_version = ""
 
     def setup(self):
+        self.dropped = self.server.standin.admit(self.request)
+        if self.dropped:
+            return
         if self.server.tls is not None:
             self.request = self.server.tls.wrap_socket(self.request, server_side=True)
         super().setup()
         self.server.standin.connections.add(self.request)
 
+    def handle(self):
+        if not self.dropped:
+            super().handle()
+
     def finish(self):
+        if self.dropped:
+            return
         try:
             super().finish()
         finally:
@@ -356,6 +365,23 @@ class StandIn:
         self.connections: set = set()
         self.start_page = ""
         self._servers: list[_Server] = []
+        # How a new connection is met: "serve"; "silent" (accepted, never
+        # answered while the mode lasts); "hang-up" (accepted and closed at once).
+        self.answer = "serve"
+        self.accepted = 0  # connections accepted, whatever came of them
+
+    def admit(self, sock) -> bool:
+        """Meets a new connection as `answer` says; True if it was dropped."""
+        self.accepted += 1
+        while self.answer == "silent" and self._servers:
+            time.sleep(0.05)
+        if self.answer == "serve" and self._servers:
+            return False
+        try:
+            sock.close()
+        except OSError:
+            pass
+        return True
 
     def present_untrusted_certificate(self, untrusted: bool) -> None:
         """From the next connection on, answer TLS with a certificate no CA vouches for."""
@@ -369,7 +395,16 @@ class StandIn:
         for srv in self._servers:
             if srv.scheme == "https":
                 srv.tls = ctx
-        for conn in list(self.connections):  # no kept-alive connection keeps the old one
+        self.cut_connections()
+
+    def answer_with(self, mode: str) -> None:
+        """Sets `answer` for every connection from now on, kept-alive ones included."""
+        self.answer = mode
+        if mode != "serve":
+            self.cut_connections()
+
+    def cut_connections(self) -> None:
+        for conn in list(self.connections):  # no kept-alive connection keeps the old way
             try:
                 conn.shutdown(socket.SHUT_RDWR)
             except OSError:
@@ -388,11 +423,7 @@ class StandIn:
             srv.shutdown()
             srv.server_close()
         self._servers.clear()
-        for conn in list(self.connections):
-            try:
-                conn.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+        self.cut_connections()
         self.connections.clear()
 
     def running(self) -> bool:

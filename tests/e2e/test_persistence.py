@@ -1,8 +1,14 @@
 """The profile (and so the sign-in) survives a restart, lives in
-$XDG_DATA_HOME/ru.velmora.client, and removing that folder starts afresh."""
+$XDG_DATA_HOME/ru.velmora.client, and removing that folder starts afresh; it
+survives a kill, and a damaged, blocked or full profile never stops a start
+that can go on."""
 
+import json
 import os
 import shutil
+import signal
+import subprocess
+import time
 
 from e2e import APP, APP_HOST, PROFILE, E2E, main
 
@@ -52,6 +58,84 @@ class Persistence(E2E):
             self.assertEqual(json.loads(got["data"]["value"]), {"cookie": "", "stored": None})
             self.assertTrue(os.path.isdir(data), "the profile folder is made again")
         self.assertTrue(APP)
+
+    def start_in(self, home: str):
+        """Starts a client on `home`, the only one running (the page helpers
+        talk to whichever page polls); the client and its first loaded page."""
+        self.drop_shared()
+        mark = self.log.mark()
+        c = self.launch(home)
+        c.wait_window()
+        loaded = self.wait_loaded(mark)
+        self.wait_painted(mark, loaded["load"])
+        return c, loaded
+
+    def test_sign_in_survives_sigkill(self):
+        home = self.sb.fresh_home("killed")
+        c, _ = self.start_in(home)
+        try:
+            self.assertIn("session=kept", self.run_js(SET)["data"]["value"])
+            time.sleep(2)
+            os.killpg(c.pid, signal.SIGKILL)
+            c.wait_exit(10)
+        finally:
+            c.kill()
+        c, _ = self.start_in(home)
+        try:
+            with self.case("sigkill-two-seconds-after-sign-in"):
+                self.assertEqual(json.loads(self.run_js(GET)["data"]["value"]), {"cookie": "session=kept", "stored": "yes"})
+            self.assertEqual(c.close(), 0)
+        finally:
+            c.kill()
+
+    def test_damaged_profile(self):
+        def noise(home):
+            for root in (os.path.join(home, ".local/share", PROFILE), os.path.join(home, ".cache", PROFILE)):
+                for folder, _, files in os.walk(root):
+                    for name in files:
+                        path = os.path.join(folder, name)
+                        size = max(os.path.getsize(path), 64)
+                        with open(path, "wb") as f:
+                            f.write(os.urandom(size))
+
+        with self.case("every-profile-file-noise-starts-and-loads"):
+            home = self.sb.fresh_home("noise")
+            c, _ = self.start_in(home)
+            self.run_js(SET)
+            self.assertEqual(c.close(), 0)
+            noise(home)
+            c, _ = self.start_in(home)
+            self.assertEqual(c.close(), 0)
+
+        with self.case("file-where-profile-folder-is-exit-101"):
+            home = self.sb.fresh_home("blocked")
+            with open(os.path.join(home, ".local/share", PROFILE), "w") as f:
+                f.write("not a folder\n")
+            c = self.launch(home)
+            try:
+                self.assertEqual(c.wait_exit(30), 101)
+                self.assertIn("could not start Velmora", c.stderr())
+            finally:
+                c.kill()
+
+        with self.case("full-disk-under-profile-still-runs"):
+            home = self.sb.fresh_home("full")
+            data = os.path.join(home, ".local/share", PROFILE)
+            os.makedirs(data)
+            # A small file system of its own, inside this sandbox's mount namespace.
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", data], check=True)
+            try:
+                with open(os.path.join(data, "filler"), "wb") as f:
+                    try:
+                        while True:
+                            f.write(b"\0" * 65536)
+                    except OSError:
+                        pass
+                c, _ = self.start_in(home)
+                self.assertIsNotNone(self.run_js(SET), "the page runs and answers")
+                self.assertEqual(c.close(), 0)
+            finally:
+                subprocess.run(["umount", "-l", data], check=False)
 
 
 if __name__ == "__main__":

@@ -130,6 +130,21 @@ class Start(E2E):
         finally:
             self.sb.server.present_untrusted_certificate(False)
 
+    def test_close_during_a_load_that_never_answers(self):
+        server = self.sb.server
+        server.answer_with("silent")
+        try:
+            c = self.launch(self.sb.fresh_home("silent"))
+            try:
+                c.wait_window()
+                time.sleep(SETTLE)
+                with self.case("close-during-unanswered-load-exit-0"):
+                    self.assertEqual(c.close(), 0)
+            finally:
+                c.kill()
+        finally:
+            server.answer_with("serve")
+
     def test_developer_tools_do_not_open(self):
         self.addCleanup(self.drop_shared)  # the other cases here count windows
         c, wid = self.app()

@@ -14,6 +14,7 @@
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/permissions.hpp"
+#include "shell/gtk/recovery.hpp"
 #include "shell/gtk/spelling.hpp"
 
 namespace {
@@ -153,6 +154,52 @@ TEST(GtkSpelling, RussianEnglishAndTheUsersLanguage) {
     EXPECT_EQ(gtk::spelling_languages(names.data()), c.languages) << (c.locale_names.empty() ? "" : c.locale_names[0]);
   }
   EXPECT_EQ(gtk::spelling_languages(nullptr), (std::vector<std::string>{"ru_RU", "en_US"}));
+}
+
+}  // namespace
+
+namespace {
+
+using velmora::shell::recovery::LoadFailure;
+
+struct LoadErrorCase {
+  GQuark domain;
+  int code;
+  LoadFailure expected;
+};
+
+// The errors are those WebKitGTK 2.50 reported in the end-to-end sandbox
+// (refused, unknown name, hang-up, no answer) and their neighbours.
+TEST(GtkLoadErrors, MapToTheRulesFailures) {
+  const LoadErrorCase cases[] = {
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, LoadFailure::network},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, LoadFailure::network},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, LoadFailure::network},
+      {G_TLS_ERROR, G_TLS_ERROR_NOT_TLS, LoadFailure::network},  // reset during the handshake
+      {G_TLS_ERROR, G_TLS_ERROR_EOF, LoadFailure::network},
+      {G_IO_ERROR, G_IO_ERROR_CANCELLED, LoadFailure::network},  // the network library gave up waiting
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, LoadFailure::network},
+      {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, LoadFailure::network},
+      {G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE, LoadFailure::network},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, LoadFailure::network},
+      {G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT, LoadFailure::network},
+      {G_IO_ERROR, G_IO_ERROR_PROXY_FAILED, LoadFailure::network},
+      {G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, LoadFailure::other},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, LoadFailure::network},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, LoadFailure::network},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, LoadFailure::cancelled},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, LoadFailure::other},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, LoadFailure::cancelled},
+      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, LoadFailure::certificate},
+      {G_TLS_ERROR, G_TLS_ERROR_HANDSHAKE, LoadFailure::certificate},
+      {G_FILE_ERROR, G_FILE_ERROR_NOENT, LoadFailure::other},
+  };
+  for (const auto& c : cases) {
+    GError* error = g_error_new_literal(c.domain, c.code, "test");
+    EXPECT_EQ(gtk::classify_load_error(error), c.expected) << g_quark_to_string(c.domain) << " " << c.code;
+    g_error_free(error);
+  }
+  EXPECT_EQ(gtk::classify_load_error(nullptr), LoadFailure::other);
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ TEST(OwnPage, EachPageSaysWhatHappenedInRussianWithARetryButton) {
     EXPECT_TRUE(contains(html, "<html lang=\"ru\">"));
     EXPECT_TRUE(contains(html, c.heading));
     EXPECT_TRUE(contains(html, ">Повторить</button>"));
+    // A new load of the address, not location.reload(): the engine reloads
+    // a page shown in place of a failed load as that page itself (WebKitGTK
+    // 2.50 then shows an empty document and sends nothing).
+    EXPECT_TRUE(contains(html, "location.replace(location.href)"));
     EXPECT_TRUE(contains(html, "Velmora"));
     EXPECT_EQ(contains(html, "id=\"velmora-countdown\">8</span>"), c.countdown);
     // Nothing comes from the network: a policy that forbids it, and no

@@ -1,0 +1,89 @@
+// How a GTK window heals itself: it reads the engine's reports of a lost web
+// process and of failed page loads, and the system's network state, and
+// carries out the shared rules of shell/recovery.hpp (what to load again,
+// which page of its own to show, when to try again).
+#pragma once
+
+#include <glib.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <string>
+
+#include "shell/own_page.hpp"
+#include "shell/recovery.hpp"
+
+namespace velmora::shell::gtk {
+
+class GtkWebviewWindow;
+
+// What a failed load's error means to the rules: the engine reports the
+// network library's own errors (resolver, socket, TLS, HTTP session) next to
+// its own.
+[[nodiscard]] recovery::LoadFailure classify_load_error(const GError* error) noexcept;
+
+// What a lost web process means to the rules.
+[[nodiscard]] recovery::ProcessLoss classify_termination(WebKitWebProcessTerminationReason reason) noexcept;
+
+// One window's recovery: its budget, its retry timer and the page of its own
+// it may be showing. Lives exactly as long as the window's web view; its
+// destructor disconnects every signal and removes every source, so no
+// callback ever reaches a window that is gone.
+class WindowRecovery {
+ public:
+  // Made once the window's navigation handlers are connected, so that their
+  // load-failed rules (loads the shell cancelled itself) answer first.
+  WindowRecovery(GtkWebviewWindow& window, std::string start_href, std::string product);
+  ~WindowRecovery();
+  WindowRecovery(const WindowRecovery&) = delete;
+  WindowRecovery& operator=(const WindowRecovery&) = delete;
+
+ private:
+  // Which kind of main-frame load is under way.
+  enum class LoadKind : unsigned char { none, page, own_page };
+
+  static void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) noexcept;
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri, GError* error,
+                                 gpointer self) noexcept;
+  static gboolean on_tls_errors(WebKitWebView* view, gchar* failing_uri, GTlsCertificate* certificate,
+                                GTlsCertificateFlags errors, gpointer self) noexcept;
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
+  static void on_network_changed(GNetworkMonitor* monitor, gboolean available, gpointer self) noexcept;
+  static gboolean on_retry_due(gpointer self) noexcept;
+
+  // The address a recovery or a retry loads (shell/recovery.hpp's reload_target).
+  [[nodiscard]] std::string target_address() const;
+  [[nodiscard]] bool allowed(const char* uri) const;
+  // Loads the page again without a key pressed.
+  void load_again();
+  void show(OwnPage page, const std::string& address, recovery::Clock::duration next_retry = {});
+  void arm_retry(std::chrono::seconds wait);
+  // Removes the timer only; stop_retrying() also forgets the failed load.
+  void stop_retry() noexcept;
+  void stop_retrying() noexcept;
+  // Whether a page of our own took the engine's place.
+  bool handle_failure(recovery::LoadFailure failure, const char* failing_uri);
+
+  GtkWebviewWindow* window_;
+  WebKitWebView* view_;
+  GNetworkMonitor* monitor_;  // the process-wide default; never released
+  std::string start_href_;
+  std::string product_;
+  recovery::RecoveryBudget budget_;
+  recovery::RetrySchedule schedule_;
+  guint retry_source_ = 0;
+  // A failed load is being retried (the offline page is up or a try is under way).
+  bool retrying_ = false;
+  // The network came back while a try was under way.
+  bool network_back_ = false;
+  // The page loads of our own the view has yet to start (load_alternate_html).
+  unsigned own_pages_asked_ = 0;
+  LoadKind load_ = LoadKind::none;
+  bool committed_ = false;
+  bool failed_ = false;
+  // The next load is one the window starts by itself; the current load was.
+  bool next_load_automatic_ = false;
+  bool load_automatic_ = false;
+};
+
+}  // namespace velmora::shell::gtk
