@@ -1,5 +1,6 @@
 #include "shell/menu.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -123,5 +124,13 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   if (!have_key) return fail("accelerator " + quoted() + " has no key");
   return accelerator;
 }
+
+KeyStroke HeldKeys::press(std::uint32_t code) {
+  if (std::find(held_.begin(), held_.end(), code) != held_.end()) return KeyStroke::repeat;
+  held_.push_back(code);
+  return KeyStroke::press;
+}
+
+void HeldKeys::release(std::uint32_t code) noexcept { std::erase(held_, code); }
 
 }  // namespace velmora::shell

@@ -29,6 +29,26 @@ struct Accelerator {
 
 [[nodiscard]] Result<Accelerator> parse_accelerator(std::string_view text);
 
+// A held key sends its press again and again; a menu command runs once per
+// press of its key (F5 held down reloads once), so only the first press
+// fires an accelerator.
+enum class KeyStroke : std::uint8_t { press, repeat };
+[[nodiscard]] constexpr bool fires_accelerator(KeyStroke stroke) noexcept { return stroke == KeyStroke::press; }
+
+// For toolkits whose key events do not say whether they repeat: tells a
+// press from a repeat by the keys held down (hardware key codes). A key's
+// release, or the window losing the keyboard (the release then goes
+// elsewhere), ends its hold.
+class HeldKeys {
+ public:
+  [[nodiscard]] KeyStroke press(std::uint32_t code);
+  void release(std::uint32_t code) noexcept;
+  void clear() noexcept { held_.clear(); }
+
+ private:
+  std::vector<std::uint32_t> held_;
+};
+
 struct MenuItem {
   std::string id;
   std::string text;

@@ -1,9 +1,11 @@
 #include "shell/gtk/menu_bar.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace velmora::shell::gtk {
 
@@ -58,6 +60,38 @@ void on_item_activate(GtkMenuItem* /*item*/, gpointer user_data) noexcept {
 
 void free_item_data(gpointer user_data, GClosure* /*closure*/) { delete static_cast<ItemData*>(user_data); }
 
+struct KeyWatch {
+  std::vector<GdkAccelerator> keys;
+  HeldKeys held;
+};
+
+bool is_menu_key(const KeyWatch& watch, const GdkEventKey& event) {
+  const guint keyval = gdk_keyval_to_lower(event.keyval);
+  const guint mods = event.state & gtk_accelerator_get_default_mod_mask();
+  return std::any_of(watch.keys.begin(), watch.keys.end(),
+                     [&](const GdkAccelerator& key) { return key.keyval == keyval && key.modifiers == mods; });
+}
+
+gboolean on_key_press(GtkWidget* /*window*/, GdkEventKey* event, gpointer data) noexcept {
+  try {
+    auto& watch = *static_cast<KeyWatch*>(data);
+    // Runs before the window's own handler, which activates accelerators.
+    return !fires_accelerator(watch.held.press(event->hardware_keycode)) && is_menu_key(watch, *event) ? TRUE : FALSE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+gboolean on_key_release(GtkWidget* /*window*/, GdkEventKey* event, gpointer data) noexcept {
+  static_cast<KeyWatch*>(data)->held.release(event->hardware_keycode);
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget* /*window*/, GdkEvent* /*event*/, gpointer data) noexcept {
+  static_cast<KeyWatch*>(data)->held.clear();
+  return FALSE;
+}
+
 }  // namespace
 
 std::optional<GdkAccelerator> to_gdk(const Accelerator& accelerator) {
@@ -99,6 +133,21 @@ GtkWidget* build_menu_bar(const MenuBar& bar, GtkAccelGroup* accelerators, MenuA
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_bar), top);
   }
   return menu_bar;
+}
+
+void fire_accelerators_once(GtkWidget* window, const MenuBar& bar) {
+  auto* watch = new KeyWatch;
+  for (const Submenu& submenu : bar.entries) {
+    for (const MenuItem& item : submenu.items) {
+      if (!item.accelerator) continue;
+      if (const auto key = to_gdk(*item.accelerator)) watch->keys.push_back(*key);
+    }
+  }
+  g_object_set_data_full(G_OBJECT(window), "velmora-held-keys", watch,
+                         [](gpointer data) { delete static_cast<KeyWatch*>(data); });
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), watch);
+  g_signal_connect(window, "key-release-event", G_CALLBACK(on_key_release), watch);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), watch);
 }
 
 }  // namespace velmora::shell::gtk

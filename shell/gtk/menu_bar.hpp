@@ -27,4 +27,9 @@ using MenuActivated = std::function<void(const std::string& item_id)>;
 // chosen, by mouse, by keyboard navigation or by its accelerator.
 [[nodiscard]] GtkWidget* build_menu_bar(const MenuBar& bar, GtkAccelGroup* accelerators, MenuActivated on_activate);
 
+// GTK activates an accelerator on every key event, the repeats of a held key
+// too (GDK 3 does not mark them): swallows the repeats of the menu's keys in
+// `window`, so a held key runs its command once.
+void fire_accelerators_once(GtkWidget* window, const MenuBar& bar);
+
 }  // namespace velmora::shell::gtk

@@ -13,6 +13,7 @@
 #include "shell/gtk/page_guard.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/zoom.hpp"
+#include "shell/window_fit.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -50,6 +51,52 @@ gboolean on_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEv
   }
   g_list_free(doomed);
   return FALSE;  // show what is left
+}
+
+// The work area (the screen less panels) of the monitor `window` is on, or
+// of the primary one before it is shown; empty when the display has none.
+ScreenRect work_area(GtkWidget* window) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkWindow* shown = gtk_widget_get_window(window);
+  GdkMonitor* monitor = shown != nullptr ? gdk_display_get_monitor_at_window(display, shown) : nullptr;
+  if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return {};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return ScreenRect{area.x, area.y, area.width, area.height};
+}
+
+// The inner size asked for and the menu bar's height, for fitting the
+// window again once its frame is known.
+struct Fitting {
+  int width;
+  int height;
+  int menu_height;
+};
+
+// The window manager's frame is known only once the window is on the
+// screen: a window that does not fit with it is made smaller and moved in.
+gboolean on_first_map(GtkWidget* window, GdkEvent* /*event*/, gpointer data) noexcept {
+  const Fitting asked = *static_cast<const Fitting*>(data);  // the handler and its data go now
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&on_first_map), data);
+  GdkWindow* shown = gtk_widget_get_window(window);
+  if (shown == nullptr) return FALSE;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(shown, &frame);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+  const ScreenRect work = work_area(window);
+  const WindowFit fit = fit_window(asked.width, asked.height, 1.0, frame.width - width,
+                                   frame.height - height + asked.menu_height, work);
+  if (!fit.cut) return FALSE;
+  gtk_window_resize(GTK_WINDOW(window), fit.inner_width, fit.inner_height + asked.menu_height);
+  const ScreenRect outer{frame.x, frame.y, fit.inner_width + frame.width - width,
+                         fit.inner_height + asked.menu_height + frame.height - height};
+  const ScreenRect placed = keep_inside(outer, work);
+  if (placed != outer) gtk_window_move(GTK_WINDOW(window), placed.x, placed.y);
+  return FALSE;
 }
 
 }  // namespace
@@ -103,6 +150,7 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
                                            auto* window = static_cast<GtkWebviewWindow*>(owner->get_webview_window(label));
                                            if (window != nullptr) window->deliver_menu_event(item_id);
                                          });
+    fire_accelerators_once(self->window_, *description.menu());
     gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
     gtk_widget_show_all(menu_bar);
     gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
@@ -112,8 +160,14 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
 
   // The size asked for is the web view's area; the menu bar comes on top of it.
   const auto size = description.inner_size().value_or(WebviewWindowBuilder::Size{kDefaultWidth, kDefaultHeight});
-  gtk_window_set_default_size(GTK_WINDOW(self->window_), logical_pixels(size.width),
-                              logical_pixels(size.height) + menu_height);
+  // Where it does not fit the work area, the menu bar is all that is known
+  // around it yet; the frame is counted once the window is shown.
+  const WindowFit fit = fit_window(logical_pixels(size.width), logical_pixels(size.height), 1.0, 0, menu_height,
+                                   work_area(self->window_));
+  gtk_window_set_default_size(GTK_WINDOW(self->window_), fit.inner_width, fit.inner_height + menu_height);
+  g_signal_connect_data(self->window_, "map-event", G_CALLBACK(on_first_map),
+                        new Fitting{logical_pixels(size.width), logical_pixels(size.height), menu_height},
+                        [](gpointer data, GClosure*) { delete static_cast<Fitting*>(data); }, GConnectFlags{});
 
   g_signal_connect(self->view_, "context-menu", G_CALLBACK(on_context_menu), self.get());
   connect_navigation(*self);

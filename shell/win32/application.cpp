@@ -46,7 +46,31 @@ bool pump_until(const std::function<bool()>& done) noexcept {
   return true;
 }
 
-Application::Application(AppContext context) : context_(std::move(context)) {}
+bool pump_for(DWORD milliseconds) noexcept {
+  const ULONGLONG end = GetTickCount64() + milliseconds;
+  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+Application::Application(AppContext context, EnvironmentFactory factory)
+    : context_(std::move(context)), factory_(std::move(factory)) {
+  if (!factory_) {
+    factory_ = [](PCWSTR folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+      return CreateCoreWebView2EnvironmentWithOptions(nullptr, folder, nullptr, done);
+    };
+  }
+}
 
 Application::~Application() = default;
 
@@ -59,12 +83,23 @@ WebviewWindow* Application::get_webview_window(std::string_view label) {
 
 Result<ICoreWebView2Environment*> Application::environment() {
   if (environment_) return environment_.get();
+  auto created = create_environment();
+  // Tried once more after a pause in which an ending browser process of the
+  // same folder can go.
+  if (!created && last_failure_ != S_OK && is_transient_start_failure(last_failure_) && pump_for(transient_pause_ms)) {
+    created = create_environment();
+  }
+  return created;
+}
+
+Result<ICoreWebView2Environment*> Application::create_environment() {
+  last_failure_ = S_OK;
   auto folder = profile_folder(context_.config.identifier);
   if (!folder) return std::unexpected(folder.error());
   bool done = false;
   HRESULT result = E_PENDING;
-  HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(
-      nullptr, folder->c_str(), nullptr,
+  HRESULT hr = factory_(
+      folder->c_str(),
       EnvironmentCreated::make([&](HRESULT created, ICoreWebView2Environment* environment) {
         result = created;
         if (SUCCEEDED(created)) environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
@@ -75,8 +110,10 @@ Result<ICoreWebView2Environment*> Application::environment() {
     return fail("the event loop ended while the web view environment was being created");
   }
   if (FAILED(hr) || FAILED(result) || !environment_) {
-    const HRESULT failure = FAILED(hr) ? hr : result;
+    const HRESULT failure = FAILED(hr) ? hr : (FAILED(result) ? result : E_POINTER);
+    last_failure_ = failure;
     if (is_missing_runtime(failure)) {
+      runtime_missing_ = true;
       show_missing_runtime_dialog();
       return std::unexpected(error_from("the WebView2 Runtime is not installed", failure));
     }
@@ -98,11 +135,16 @@ Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& descript
   if (get_webview_window(description.label()) != nullptr) {
     return fail("a window labelled \"" + description.label() + "\" exists already");
   }
-  auto environment = this->environment();
-  if (!environment) return std::unexpected(environment.error());
-  auto window = MainWindow::create(*this, std::move(description), **environment, context_.default_window_icon,
-                                   [this](ICoreWebView2Environment* lost) { return renew_environment(lost); });
-  if (!window) return std::unexpected(window.error());
+  auto window = [&]() -> Result<std::unique_ptr<MainWindow>> {
+    auto environment = this->environment();
+    if (!environment) return std::unexpected(environment.error());
+    return MainWindow::create(*this, std::move(description), **environment, context_.default_window_icon,
+                              [this](ICoreWebView2Environment* lost) { return renew_environment(lost); });
+  }();
+  if (!window) {
+    if (!runtime_missing_) show_start_failure_dialog(window.error().description);
+    return std::unexpected(window.error());
+  }
   windows_.push_back(std::move(*window));
   return windows_.back().get();
 }

@@ -16,9 +16,18 @@ namespace velmora::shell::win32 {
 
 class MainWindow;
 
+// How long a creation step that failed for a passing reason waits before
+// it is tried again.
+constexpr DWORD transient_pause_ms = 1000;
+
 class Application final : public App {
  public:
-  explicit Application(AppContext context);
+  // Starts creating a web view environment in the user data folder, as
+  // CreateCoreWebView2EnvironmentWithOptions does (the default).
+  using EnvironmentFactory =
+      std::function<HRESULT(PCWSTR folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done)>;
+
+  explicit Application(AppContext context, EnvironmentFactory factory = {});
   ~Application() override;
 
   WebviewWindow* get_webview_window(std::string_view label) override;
@@ -32,8 +41,13 @@ class Application final : public App {
   Result<ICoreWebView2Environment*> environment();
   Result<ComPtr<ICoreWebView2Environment>> renew_environment(ICoreWebView2Environment* lost);
 
+  Result<ICoreWebView2Environment*> create_environment();
+
   AppContext context_;
+  EnvironmentFactory factory_;
   ComPtr<ICoreWebView2Environment> environment_;
+  HRESULT last_failure_ = S_OK;   // of the last environment asked for
+  bool runtime_missing_ = false;  // its own dialog has told the user
   std::vector<std::unique_ptr<MainWindow>> windows_;
 };
 
@@ -41,5 +55,9 @@ class Application final : public App {
 // asynchronous creation steps, which complete through the message queue.
 // False when the event loop was asked to end meanwhile (the request is kept).
 bool pump_until(const std::function<bool()>& done) noexcept;
+
+// Runs the thread's messages for `milliseconds`: a pause before a creation
+// step is tried again. False when the event loop was asked to end meanwhile.
+bool pump_for(DWORD milliseconds) noexcept;
 
 }  // namespace velmora::shell::win32

@@ -7,9 +7,11 @@
 #include "shell/win32/application.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/icon.hpp"
+#include "shell/win32/missing_runtime.hpp"
 #include "shell/win32/text.hpp"
 #include "shell/win32/translate.hpp"
 #include "shell/win32/zoom.hpp"
+#include "shell/window_fit.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
@@ -42,7 +44,15 @@ RECT frame_for_client(int width, int height, UINT dpi) noexcept {
   return rect;
 }
 
-int scaled(double logical, UINT dpi) noexcept { return static_cast<int>(logical * dpi / 96.0 + 0.5); }
+// The work area (the screen less the task bar) of the monitor the window
+// is on; none known leaves the window's size as asked.
+ScreenRect work_area_of(HWND hwnd) noexcept {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) return {};
+  return ScreenRect{info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+                    info.rcWork.bottom - info.rcWork.top};
+}
 
 using NavigationStartingHandler = Callback<ICoreWebView2NavigationStartingEventHandler,
                                            IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
@@ -102,7 +112,13 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(Application& app, Webview
   // From here on a failure destroys what was made with the window object.
   if (auto made = window->make_window(icon); !made) return std::unexpected(made.error());
   window->recovery_.emplace(window->recovery_window());
-  if (auto set_up = window->set_up_web_view(environment); !set_up) return std::unexpected(set_up.error());
+  auto set_up = window->set_up_web_view(environment);
+  // The runtime's advice: a web view whose creation failed is asked for
+  // again from a new environment.
+  if (!set_up && is_transient_start_failure(window->creation_failure_) && pump_for(transient_pause_ms)) {
+    set_up = window->renew_web_view(true);
+  }
+  if (!set_up) return std::unexpected(set_up.error());
   if (HRESULT hr = window->webview_->Navigate(to_wide(window->description_.start().url.href()).c_str()); FAILED(hr)) {
     return std::unexpected(error_from("could not start loading the start page", hr));
   }
@@ -147,13 +163,18 @@ Result<void> MainWindow::make_window(const std::optional<Image>& icon) {
 }
 
 // Gives the client area (below the menu bar) the described size in logical
-// pixels at the scale of the monitor the window is on.
+// pixels at the scale of the monitor the window is on, or what the monitor's
+// work area leaves for it, the window then moved inside that area.
 void MainWindow::fit_client_area() {
   const auto size = description_.inner_size();
   if (!size) return;
   const UINT dpi = dpi_of(hwnd_);
-  const int width = scaled(size->width, dpi);
-  const int height = scaled(size->height, dpi);
+  const RECT extra = frame_for_client(0, 0, dpi);
+  const ScreenRect work = work_area_of(hwnd_);
+  const WindowFit fit = fit_window(size->width, size->height, dpi / 96.0, extra.right - extra.left,
+                                   extra.bottom - extra.top, work);
+  const int width = fit.inner_width;
+  const int height = fit.inner_height;
   const RECT frame = frame_for_client(width, height, dpi);
   SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -164,6 +185,12 @@ void MainWindow::fit_client_area() {
       (client.right != width || client.bottom != height)) {
     SetWindowPos(hwnd_, nullptr, 0, 0, (window.right - window.left) + width - client.right,
                  (window.bottom - window.top) + height - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (GetWindowRect(hwnd_, &window)) {
+    const ScreenRect at{window.left, window.top, window.right - window.left, window.bottom - window.top};
+    if (const ScreenRect placed = keep_inside(at, work); placed != at) {
+      SetWindowPos(hwnd_, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
 }
 
@@ -202,6 +229,7 @@ Recovery::Window MainWindow::recovery_window() {
 }
 
 Result<void> MainWindow::create_web_view(ICoreWebView2Environment& environment) {
+  creation_failure_ = S_OK;
   bool done = false;
   HRESULT result = E_PENDING;
   HRESULT hr = environment.CreateCoreWebView2Controller(
@@ -211,9 +239,15 @@ Result<void> MainWindow::create_web_view(ICoreWebView2Environment& environment) 
                  done = true;
                  return S_OK;
                }).get());
-  if (FAILED(hr)) return std::unexpected(error_from("could not create the web view", hr));
+  if (FAILED(hr)) {
+    creation_failure_ = hr;
+    return std::unexpected(error_from("could not create the web view", hr));
+  }
   if (!pump_until([&] { return done; })) return fail("the event loop ended while the web view was being created");
-  if (FAILED(result) || !controller_) return std::unexpected(error_from("could not create the web view", result));
+  if (FAILED(result) || !controller_) {
+    creation_failure_ = FAILED(result) ? result : E_POINTER;
+    return std::unexpected(error_from("could not create the web view", creation_failure_));
+  }
   if (FAILED(controller_->get_CoreWebView2(webview_.put())) || !webview_) {
     return fail("the web view controller has no web view");
   }
@@ -356,6 +390,13 @@ Result<void> MainWindow::navigate(url::Url target) {
 bool MainWindow::translate_accelerator(MSG& msg) noexcept {
   if (!menu_ || menu_->accelerators() == nullptr) return false;
   if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
+  // Bit 30 of a key message: the key was down already, a repeat. One of the
+  // menu's keys held down stops here, doing nothing.
+  const bool key_down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  if (key_down && !fires_accelerator((msg.lParam & (1 << 30)) != 0 ? KeyStroke::repeat : KeyStroke::press)) {
+    return match_accelerator(menu_->accelerator_entries(), static_cast<UINT>(msg.wParam), held_modifiers())
+        .has_value();
+  }
   return TranslateAcceleratorW(hwnd_, menu_->accelerators(), &msg) != 0;
 }
 

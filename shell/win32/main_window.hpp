@@ -86,6 +86,7 @@ class MainWindow final : public WebviewWindow {
   int tasks_running_ = 0;
   bool closed_in_task_ = false;
   EnvironmentSource renew_environment_;
+  HRESULT creation_failure_ = S_OK;  // of the last web view asked for
   std::optional<Recovery> recovery_;
   WindowFullscreen fullscreen_;
 };

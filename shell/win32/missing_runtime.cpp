@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "shell/win32/text.hpp"
+
 namespace velmora::shell::win32 {
 namespace {
 
@@ -21,6 +23,28 @@ HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam,
 }  // namespace
 
 bool is_missing_runtime(HRESULT hr) noexcept { return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); }
+
+bool is_transient_start_failure(HRESULT hr) noexcept { return hr == HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
+
+void show_start_failure_dialog(std::string_view reason) noexcept {
+  try {
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    config.dwCommonButtons = TDCBF_OK_BUTTON;
+    config.pszWindowTitle = L"Error";
+    config.pszMainIcon = TD_ERROR_ICON;
+    config.pszMainInstruction = L"Не удалось запустить Velmora.";
+    const std::wstring content =
+        L"Окно программы с компонентом Microsoft Edge WebView2 не удалось создать.\n\nПричина: " + to_wide(reason) +
+        L"\n\nЗакройте другие копии Velmora и запустите её снова. Если ошибка повторится, переустановите "
+        L"WebView2 Runtime.";
+    config.pszContent = content.c_str();
+    TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+  } catch (...) {
+    // Out of memory for the text: the start fails all the same, with its report.
+  }
+}
 
 void show_missing_runtime_dialog() noexcept {
   TASKDIALOGCONFIG config{};

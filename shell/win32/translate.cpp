@@ -142,7 +142,13 @@ std::optional<WORD> apply_accelerator_key(ICoreWebView2AcceleratorKeyPressedEven
     return std::nullopt;
   }
   const auto command = match_accelerator(table, key, modifiers);
-  if (command) args.put_Handled(TRUE);
+  if (!command) return std::nullopt;
+  // A repeat of a held menu key is still ours (the page does not get it),
+  // but carries out nothing.
+  args.put_Handled(TRUE);
+  COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+  const bool repeat = SUCCEEDED(args.get_PhysicalKeyStatus(&status)) && status.WasKeyDown;
+  if (!fires_accelerator(repeat ? KeyStroke::repeat : KeyStroke::press)) return std::nullopt;
   return command;
 }
 

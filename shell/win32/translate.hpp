@@ -47,7 +47,8 @@ bool report_download_end(ICoreWebView2DownloadOperation& download, DownloadHandl
 
 // A key pressed while the web view has the focus: when the menu's table has
 // it (with the modifiers held), the engine is told it is handled and the
-// command is returned for the window to carry out.
+// command is returned for the window to carry out, on a press and not on
+// the repeats of a held key.
 std::optional<WORD> apply_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs& args,
                                           const std::vector<ACCEL>& table, BYTE modifiers);
 

@@ -181,6 +181,14 @@ class Client:
     def key(self, *keys: str) -> None:
         _x("xdotool", "key", "--clearmodifiers", *keys, display=self.display)
 
+    def hold(self, key: str, seconds: float) -> None:
+        """Holds `key` down for `seconds`, so the server's auto-repeat repeats it."""
+        _x("xdotool", "keydown", "--clearmodifiers", key, display=self.display)
+        try:
+            time.sleep(seconds)
+        finally:
+            _x("xdotool", "keyup", key, display=self.display)
+
     def close(self, timeout: float = 20) -> int | None:
         """Closes every window as a user would; the exit status, or None if it stays."""
         for wid in self.windows():

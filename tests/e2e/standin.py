@@ -140,7 +140,7 @@ def page(host: str, path: str, query: dict[str, str]) -> str:
         body += ('<input id="it" class="whole" autofocus value="type here">'
                  "<script>document.getElementById('it').addEventListener('keydown', function (e) {"
                  f"  if (e.key === 'F5') {{ {prevent} }}"
-                 "  report('keydown', {key: e.key, prevented: e.defaultPrevented});"
+                 "  report('keydown', {key: e.key, repeat: e.repeat, prevented: e.defaultPrevented});"
                  "}); document.getElementById('it').focus();</script>")
     if "drop" in query:
         body += ('<div id="it" class="whole">drop here</div><script>'

@@ -104,5 +104,34 @@ class Menu(E2E):
                 self.assertIn(after["url"], (start,) if stayed else (start, f"{APP}/"))
                 self.assertNotEqual(after["load"], before["load"])
 
+    def test_f5_held_reloads_once(self):
+        # Held down, a key repeats its press; the command runs on the press
+        # alone. The letter held in the page's text field first shows that
+        # this display repeats held keys at all.
+        with self.case("reload-f5-held"):
+            url = app_url("/menu/page", how="f5-held", input="1")
+            before = self.goto(url)
+            c, wid = self.app()
+            c.focus(wid)
+            c.click_center(wid)  # into the page's text field
+            mark = self.log.mark()
+            c.hold("a", 1.5)
+            repeated = self.wait_report(mark, "keydown", 5, lambda r: r["data"]["key"] == "a" and r["data"].get("repeat"))
+            letters = [r for r in self.reports(mark, "keydown") if r["data"]["key"] == "a"]
+            self.assertIsNotNone(repeated, "the display repeats a held key")
+            mark = self.log.mark()
+            c.hold("F5", 1.5)
+            after = self.wait_report(mark, "loaded", 10, lambda r: r["top"])
+            self.assertIsNotNone(after, "the press reloaded the page")
+            self.assertNotEqual(after["load"], before["load"])
+            # Any second reload would have started by now; give it the time anyway.
+            again = self.wait_report(mark, "loaded", 3, lambda r: r["top"] and r["load"] != after["load"])
+            loads = [e["path"] for e in self.requests(mark, APP_HOST) if e["route"] == "/menu/page"]
+            print(f"\n    F5 held 1.5 s: {len(loads)} load(s) of the page; 'a' held 1.5 s: {len(letters)} keydowns",
+                  flush=True)
+            self.assertIsNone(again, "no second reload")
+            self.assertEqual(len(loads), 1, "the server saw the page once more, not again and again")
+
+
 if __name__ == "__main__":
     main()

@@ -49,5 +49,32 @@ INSTANTIATE_TEST_SUITE_P(Table, AcceleratorRejects,
                                            "F05", "F5x", "Ctrl+Ctrl+R", "R+Ctrl", "A+B", "Hyper+R", "Ä", " F5",
                                            "F5 "));
 
+// Key events in the order a toolkit without a repeat flag delivers them:
+// F5 (code 71) held with its repeats, another key pressed meanwhile, the
+// window losing the keyboard while F5 is down.
+TEST(HeldKeys, OnlyTheFirstPressOfAHeldKeyFires) {
+  enum Kind { down, up, focus_lost };
+  struct Event {
+    Kind kind;
+    std::uint32_t code;
+    bool fires;  // for presses
+  };
+  const Event events[] = {
+      {down, 71, true},  {down, 71, false}, {down, 71, false}, {down, 38, true}, {down, 71, false},
+      {up, 38, false},   {down, 71, false}, {up, 71, false},   {down, 71, true}, {down, 71, false},
+      {focus_lost, 0, false}, {down, 71, true}, {up, 71, false}, {up, 71, false}, {down, 71, true},
+  };
+  HeldKeys keys;
+  int i = 0;
+  for (const Event& e : events) {
+    if (e.kind == down) {
+      EXPECT_EQ(fires_accelerator(keys.press(e.code)), e.fires) << "event " << i;
+    }
+    if (e.kind == up) keys.release(e.code);
+    if (e.kind == focus_lost) keys.clear();
+    ++i;
+  }
+}
+
 }  // namespace
 }  // namespace velmora::shell

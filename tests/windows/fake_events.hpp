@@ -316,6 +316,7 @@ class FakeAcceleratorKey final
  public:
   COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
   UINT key = 0;
+  BOOL was_down = FALSE;  // a repeat of a held key
   std::optional<BOOL> handled;
 
   HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* out) override {
@@ -330,8 +331,13 @@ class FakeAcceleratorKey final
     handled = value;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* out) override {
+    *out = COREWEBVIEW2_PHYSICAL_KEY_STATUS{};
+    out->WasKeyDown = was_down;
+    out->RepeatCount = was_down ? 1 : 0;
+    return S_OK;
+  }
   VELMORA_NOT_USED(get_KeyEventLParam, INT*)
-  VELMORA_NOT_USED(get_PhysicalKeyStatus, COREWEBVIEW2_PHYSICAL_KEY_STATUS*)
   VELMORA_NOT_USED(get_Handled, BOOL*)
 };
 

@@ -312,23 +312,30 @@ TEST(AcceleratorKey, F5BecomesTheMenuCommand) {
     COREWEBVIEW2_KEY_EVENT_KIND kind;
     UINT key;
     BYTE modifiers;
+    BOOL repeat;
     std::optional<WORD> command;
+    bool handled;
   };
   const Case cases[] = {
-      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F5, 0, 1000},
-      {COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, 'R', FCONTROL | FSHIFT, 1001},
-      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F5, FCONTROL, std::nullopt},
-      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'R', FCONTROL, std::nullopt},
-      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, VK_F5, 0, std::nullopt},
-      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F6, 0, std::nullopt},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F5, 0, FALSE, 1000, true},
+      {COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, 'R', FCONTROL | FSHIFT, FALSE, 1001, true},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F5, FCONTROL, FALSE, std::nullopt, false},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'R', FCONTROL, FALSE, std::nullopt, false},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, VK_F5, 0, FALSE, std::nullopt, false},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F6, 0, FALSE, std::nullopt, false},
+      // F5 held down: its repeats are kept from the page but run nothing.
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F5, 0, TRUE, std::nullopt, true},
+      {COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, 'R', FCONTROL | FSHIFT, TRUE, std::nullopt, true},
+      {COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, VK_F6, 0, TRUE, std::nullopt, false},
   };
   for (const Case& c : cases) {
     auto args = make_fake<FakeAcceleratorKey>();
     args->kind = c.kind;
     args->key = c.key;
-    EXPECT_EQ(apply_accelerator_key(*args, table, c.modifiers), c.command) << "key " << c.key;
+    args->was_down = c.repeat;
+    EXPECT_EQ(apply_accelerator_key(*args, table, c.modifiers), c.command) << "key " << c.key << " repeat " << c.repeat;
     // Handled only when it is ours, so the page keeps every other key.
-    EXPECT_EQ(args->handled, c.command ? std::optional<BOOL>(TRUE) : std::nullopt) << "key " << c.key;
+    EXPECT_EQ(args->handled, c.handled ? std::optional<BOOL>(TRUE) : std::nullopt) << "key " << c.key;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -349,6 +351,49 @@ void run_pending_messages() {
   }
 }
 
+// 1200 × 800 where the window fits its monitor's work area; on a smaller
+// screen (windows.window_small_screen runs this on one, saying so with
+// VELMORA_EXPECT_CUT) the whole window, frame and menu bar included, lies
+// inside the work area and the web view gets what is left.
+TEST_F(Window, FitsTheWorkAreaOfItsMonitor) {
+  Application app{AppContext{}};
+  std::vector<std::string> log;
+  auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+  environment->result = S_OK;
+  environment->controller = make_fake<FakeController>();
+  auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
+  ASSERT_TRUE(made.has_value()) << made.error().description;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow((*made)->hwnd(), MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT work = monitor.rcWork;
+  RECT outer{};
+  RECT client{};
+  ASSERT_TRUE(GetWindowRect((*made)->hwnd(), &outer));
+  ASSERT_TRUE(GetClientRect((*made)->hwnd(), &client));
+  const int frame_width = (outer.right - outer.left) - client.right;
+  const int frame_height = (outer.bottom - outer.top) - client.bottom;
+  const bool fits = 1200 + frame_width <= work.right - work.left && 800 + frame_height <= work.bottom - work.top;
+  const RECT& bounds = environment->controller->bounds;
+  std::printf("work area %ldx%ld, window %ldx%ld, web view %ldx%ld\n", work.right - work.left, work.bottom - work.top,
+              outer.right - outer.left, outer.bottom - outer.top, bounds.right - bounds.left,
+              bounds.bottom - bounds.top);
+  EXPECT_EQ(!fits, std::getenv("VELMORA_EXPECT_CUT") != nullptr) << "the screen this run is for";
+  if (fits) {
+    EXPECT_EQ(client.right, 1200);
+    EXPECT_EQ(client.bottom, 800);
+    return;
+  }
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.right, work.right);
+  EXPECT_LE(outer.bottom, work.bottom);
+  EXPECT_EQ(client.right, std::min(1200L, (work.right - work.left) - frame_width));
+  EXPECT_EQ(client.bottom, std::min(800L, (work.bottom - work.top) - frame_height));
+  EXPECT_EQ(bounds.right - bounds.left, client.right) << "the web view fills what there is";
+  EXPECT_EQ(bounds.bottom - bounds.top, client.bottom);
+}
+
 TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   Application app{AppContext{}};
   std::vector<std::string> log;
@@ -385,6 +430,13 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_TRUE(window.translate_accelerator(f5));
   MSG f6{window.hwnd(), WM_KEYDOWN, VK_F6, 0x00400001, 0, {}};
   EXPECT_FALSE(window.translate_accelerator(f6));
+  // F5 held down: its repeats (bit 30 set) stop at the window and carry out
+  // nothing; another key's repeats go on to it.
+  MSG f5_held{window.hwnd(), WM_KEYDOWN, VK_F5, 0x403F0001, 0, {}};
+  EXPECT_TRUE(window.translate_accelerator(f5_held));
+  EXPECT_TRUE(window.translate_accelerator(f5_held));
+  MSG f6_held{window.hwnd(), WM_KEYDOWN, VK_F6, 0x40400001, 0, {}};
+  EXPECT_FALSE(window.translate_accelerator(f6_held));
 
   // A navigation elsewhere is cancelled within the engine's event.
   auto navigation = make_fake<FakeNavigationStarting>();
@@ -430,6 +482,14 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   key->key = VK_F5;
   EXPECT_EQ(controller.keys->Invoke(&controller, key.get()), S_OK);
   EXPECT_EQ(key->handled, TRUE);
+  // ... once, though it is held down.
+  for (int i = 0; i < 3; ++i) {
+    auto repeat = make_fake<FakeAcceleratorKey>();
+    repeat->key = VK_F5;
+    repeat->was_down = TRUE;
+    EXPECT_EQ(controller.keys->Invoke(&controller, repeat.get()), S_OK);
+    EXPECT_EQ(repeat->handled, TRUE);
+  }
   run_pending_messages();
   EXPECT_EQ(log, (std::vector<std::string>{"menu main reload", "navigation https://elsewhere.example/", "new window about:blank",
                                            "download https://app.velmora.ru/report.csv",
@@ -486,7 +546,7 @@ class BuiltWindow : public Window {
   void SetUp() override {
     environment->result = S_OK;
     environment->controller = make_fake<FakeController>();
-    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt);
+    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
     ASSERT_TRUE(made.has_value()) << made.error().description;
     window = std::move(*made);
   }
