@@ -115,8 +115,10 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(Application& app, Webview
   auto set_up = window->set_up_web_view(environment);
   // The runtime's advice: a web view whose creation failed is asked for
   // again from a new environment.
-  if (!set_up && is_transient_start_failure(window->creation_failure_) && pump_for(transient_pause_ms)) {
-    set_up = window->renew_web_view(true);
+  if (!set_up && is_transient_start_failure(window->creation_failure_) && window->renew_environment_ &&
+      pump_for(transient_pause_ms)) {
+    auto renewed = window->renew_environment_(&environment);
+    set_up = renewed ? window->set_up_web_view(**renewed) : std::unexpected(renewed.error());
   }
   if (!set_up) return std::unexpected(set_up.error());
   if (HRESULT hr = window->webview_->Navigate(to_wide(window->description_.start().url.href()).c_str()); FAILED(hr)) {

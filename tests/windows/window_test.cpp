@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <ostream>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <utility>
@@ -683,6 +686,139 @@ TEST_F(Window, FailedWebViewLeavesNoWindow) {
   EXPECT_EQ(FindWindowW(L"VelmoraWindow", nullptr), nullptr);
   EXPECT_EQ(app.get_webview_window("main"), nullptr);
 }
+
+// ---- Failed starts ----------------------------------------------------------------
+
+// Task dialogs shown on this thread while it lives: the title and texts of
+// each, dismissed with OK, or left for a script to see and dismiss when
+// VELMORA_DIALOG_BY_HAND is set.
+class DialogWatch {
+ public:
+  DialogWatch() : by_hand_(std::getenv("VELMORA_DIALOG_BY_HAND") != nullptr) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 100, &DialogWatch::tick);
+  }
+  DialogWatch(const DialogWatch&) = delete;
+  DialogWatch& operator=(const DialogWatch&) = delete;
+  ~DialogWatch() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  std::vector<std::wstring> seen;
+
+ private:
+  static std::wstring text_of(HWND hwnd) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(hwnd, text, 1024);
+    return text;
+  }
+  static BOOL CALLBACK collect(HWND child, LPARAM texts) {
+    *reinterpret_cast<std::wstring*>(texts) += L"\n" + text_of(child);
+    return TRUE;
+  }
+  static BOOL CALLBACK check(HWND hwnd, LPARAM) {
+    wchar_t kind[64] = {};
+    GetClassNameW(hwnd, kind, 64);
+    DialogWatch& watch = *current_;
+    if (std::wstring(kind) != L"#32770" || !IsWindowVisible(hwnd) ||
+        std::find(watch.met_.begin(), watch.met_.end(), hwnd) != watch.met_.end()) {
+      return TRUE;
+    }
+    watch.met_.push_back(hwnd);
+    std::wstring texts = text_of(hwnd);
+    EnumChildWindows(hwnd, &DialogWatch::collect, reinterpret_cast<LPARAM>(&texts));
+    watch.seen.push_back(texts);
+    if (!watch.by_hand_) PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+  static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (current_ != nullptr) EnumThreadWindows(GetCurrentThreadId(), &DialogWatch::check, 0);
+  }
+
+  static inline DialogWatch* current_ = nullptr;
+  bool by_hand_;
+  UINT_PTR timer_ = 0;
+  std::vector<HWND> met_;
+};
+
+// The runtime's environment creation, answered from a list: an HRESULT
+// returned at once, or one its completion gets (with the environment on
+// success); the last answer stands for every later call.
+struct EnvironmentAnswer {
+  HRESULT returned = S_OK;
+  HRESULT completed = S_OK;
+  HRESULT controller = S_OK;  // what the environment's web view creation ends with
+};
+
+constexpr HRESULT invalid_state = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+struct StartCase {
+  const char* name;
+  std::vector<EnvironmentAnswer> answers;
+  int asked;          // environments asked for
+  bool built;         // the window is made
+  const char* shown;  // the dialog's text that tells it, or nullptr for no dialog
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedStart : public Window, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(FailedStart, ShowsTheDialogWithTheReasonAfterOneRetryOfAPassingFailure) {
+  const StartCase& c = GetParam();
+  std::vector<ComPtr<FakeEnvironment>> environments;
+  int asked = 0;
+  Application app{AppContext{}, [&](PCWSTR folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+                    EXPECT_NE(std::wstring(folder).find(L"\\"), std::wstring::npos) << "the profile folder";
+                    const EnvironmentAnswer& answer = c.answers.at(std::min<std::size_t>(asked, c.answers.size() - 1));
+                    ++asked;
+                    if (FAILED(answer.returned)) return answer.returned;
+                    auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+                    environment->result = answer.controller;
+                    if (SUCCEEDED(answer.controller)) environment->controller = make_fake<FakeController>();
+                    environments.push_back(environment);
+                    return done->Invoke(answer.completed, SUCCEEDED(answer.completed) ? environment.get() : nullptr);
+                  }};
+  std::vector<std::string> log;
+  DialogWatch dialogs;
+  auto built = app.build_window(main_window(app, log));
+  EXPECT_EQ(built.has_value(), c.built) << (built ? "" : built.error().description);
+  EXPECT_EQ(asked, c.asked);
+  if (c.shown == nullptr) {
+    EXPECT_TRUE(dialogs.seen.empty()) << to_utf8(dialogs.seen.front());
+  } else {
+    ASSERT_EQ(dialogs.seen.size(), 1u) << "one dialog, whatever failed";
+    const std::string text = to_utf8(dialogs.seen.front());
+    std::printf("dialog: %s\n", text.c_str());
+    EXPECT_EQ(text.rfind("Error\n", 0), 0u) << text;
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    ASSERT_FALSE(built.has_value());
+    // The reason in the dialog is the one the start fails with.
+    if (std::string_view(c.shown).starts_with("0x")) {
+      EXPECT_NE(text.find(built.error().description), std::string::npos) << built.error().description;
+    }
+  }
+  EXPECT_EQ(FindWindowW(L"VelmoraWindow", nullptr) != nullptr, c.built) << "no window left after a failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedStart,
+    ::testing::Values(
+        StartCase{"environment refused at once", {{E_FAIL, S_OK, S_OK}}, 1, false, "0x80004005"},
+        StartCase{"environment ends with access denied", {{S_OK, E_ACCESSDENIED, S_OK}}, 1, false, "0x80070005"},
+        StartCase{"environment busy twice", {{S_OK, invalid_state, S_OK}}, 2, false, "0x8007139F"},
+        StartCase{"environment busy once", {{S_OK, invalid_state, S_OK}, {S_OK, S_OK, S_OK}}, 2, true, nullptr},
+        StartCase{"web view refused", {{S_OK, S_OK, E_FAIL}}, 1, false, "0x80004005"},
+        StartCase{"web view busy twice", {{S_OK, S_OK, invalid_state}}, 2, false, "0x8007139F"},
+        StartCase{"web view busy once, a new environment", {{S_OK, S_OK, invalid_state}, {S_OK, S_OK, S_OK}}, 2, true,
+                  nullptr},
+        StartCase{"no runtime: its own dialog alone",
+                  {{S_OK, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), S_OK}}, 1, false, "WebView2 Runtime was not found"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p != 0; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
 
 // ---- Healing: lost engine processes and failed loads ----------------------------
 
