@@ -5,6 +5,13 @@
 
 namespace velmora::shell {
 
+AuthenticationAnswer answer_authentication(const std::optional<url::Url>& request, NavigationHandler& navigation) {
+  if (!request) return AuthenticationAnswer::cancel;
+  // A window without a navigation handler keeps no origin: nothing to hold.
+  if (!navigation) return AuthenticationAnswer::engine_prompt;
+  return navigation(*request) ? AuthenticationAnswer::engine_prompt : AuthenticationAnswer::cancel;
+}
+
 Result<MenuItem> App::create_menu_item(std::string id, std::string text, bool enabled,
                                        std::optional<Accelerator> accelerator) {
   return MenuItem{std::move(id), std::move(text), enabled, std::move(accelerator)};

@@ -121,6 +121,20 @@ using PermissionHandler = std::move_only_function<PermissionAnswer(WebviewHandle
 // Shared: the shell reaches it from the start and from the end of downloads.
 using DownloadHandler = std::shared_ptr<std::function<bool(WebviewHandle, DownloadNotice)>>;
 
+// Authentication the engine asks for, decided the same way by every backend
+// and not a policy of the program's own:
+//  - HTTP authentication (Basic, Digest, NTLM, Negotiate; a server's 401 or a
+//    proxy's 407) is left to the engine's own prompt only for a request the
+//    window's navigation handler allows (the application's origin); for any
+//    other request, and for one whose URL does not parse, it is cancelled
+//    without a prompt, so no other site can ask for the user's password in
+//    the program's window;
+//  - client certificates are left to the engine and the system: whatever
+//    certificate store and selection the platform offers, unchanged.
+enum class AuthenticationAnswer : std::uint8_t { engine_prompt, cancel };
+[[nodiscard]] AuthenticationAnswer answer_authentication(const std::optional<url::Url>& request,
+                                                         NavigationHandler& navigation);
+
 // ---- Menu events -------------------------------------------------------------
 
 // A window of the application. Defined before the handler types below because

@@ -53,6 +53,33 @@ gboolean on_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEv
   return FALSE;  // show what is left
 }
 
+// HTTP authentication as shell.hpp decides it; client certificates (and
+// their PINs) and proxies, the system's matters, stay with the engine.
+gboolean on_authenticate(WebKitWebView* /*view*/, WebKitAuthenticationRequest* request, gpointer self) noexcept {
+  try {
+    const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
+    if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
+        scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED ||
+        webkit_authentication_request_is_for_proxy(request)) {
+      return FALSE;
+    }
+    std::optional<url::Url> asking;
+    if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
+      if (gchar* text = webkit_security_origin_to_string(origin)) {
+        if (auto parsed = url::parse(text)) asking = std::move(*parsed);
+        g_free(text);
+      }
+      webkit_security_origin_unref(origin);
+    }
+    auto& window = *static_cast<GtkWebviewWindow*>(self);
+    if (answer_authentication(asking, window.navigation_handler()) == AuthenticationAnswer::engine_prompt) return FALSE;
+  } catch (...) {
+    // Refused below, as for a request the rule refuses.
+  }
+  webkit_authentication_request_cancel(request);
+  return TRUE;
+}
+
 // The work area (the screen less panels) of the monitor `window` is on, or
 // of the primary one before it is shown; empty when the display has none.
 ScreenRect work_area(GtkWidget* window) {
@@ -170,6 +197,7 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
                         [](gpointer data, GClosure*) { delete static_cast<Fitting*>(data); }, GConnectFlags{});
 
   g_signal_connect(self->view_, "context-menu", G_CALLBACK(on_context_menu), self.get());
+  g_signal_connect(self->view_, "authenticate", G_CALLBACK(on_authenticate), self.get());
   connect_navigation(*self);
   connect_new_window(*self);
   connect_permissions(*self);

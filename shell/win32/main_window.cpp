@@ -77,6 +77,9 @@ using CertificateErrorHandler = Callback<ICoreWebView2ServerCertificateErrorDete
 using ExternalSchemeHandler = Callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
                                        IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
                                        ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
+using AuthenticationHandler = Callback<ICoreWebView2BasicAuthenticationRequestedEventHandler,
+                                      IID_ICoreWebView2BasicAuthenticationRequestedEventHandler, ICoreWebView2*,
+                                      ICoreWebView2BasicAuthenticationRequestedEventArgs*>;
 using ControllerCreated = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                    IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
                                    ICoreWebView2Controller*>;
@@ -325,6 +328,13 @@ Result<void> MainWindow::attach() {
   }
   // Fixed answers of the engine's other questions: an invalid certificate
   // never gets a way past it, and no other program is started for a link.
+  if (auto webview10 = webview_.query<ICoreWebView2_10>(IID_ICoreWebView2_10)) {
+    webview10->add_BasicAuthenticationRequested(
+        AuthenticationHandler::make([this](ICoreWebView2*, ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
+          return apply_authentication(*args, description_.navigation_handler());
+        }).get(),
+        &token);
+  }
   if (auto webview14 = webview_.query<ICoreWebView2_14>(IID_ICoreWebView2_14)) {
     webview14->add_ServerCertificateErrorDetected(
         CertificateErrorHandler::make([this](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {

@@ -65,6 +65,14 @@ HRESULT apply_new_window_policy(ICoreWebView2NewWindowRequestedEventArgs& args, 
   return args.put_Handled(TRUE);
 }
 
+HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs& args, NavigationHandler& navigation) {
+  CoTaskString uri;
+  std::optional<url::Url> request;
+  if (SUCCEEDED(args.get_Uri(uri.put()))) request = parse_engine_url(uri.str());
+  if (answer_authentication(request, navigation) == AuthenticationAnswer::engine_prompt) return S_OK;
+  return args.put_Cancel(TRUE);
+}
+
 PermissionKind permission_kind(COREWEBVIEW2_PERMISSION_KIND kind) noexcept {
   switch (kind) {
     case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return PermissionKind::microphone;

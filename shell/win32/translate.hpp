@@ -45,6 +45,10 @@ bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, Download
 // not parse is not reported.
 bool report_download_end(ICoreWebView2DownloadOperation& download, DownloadHandler& policy, WebviewHandle view);
 
+// An HTTP authentication challenge (the engine's BasicAuthenticationRequested):
+// cancelled unless shell.hpp's rule leaves it to the engine's own prompt.
+HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs& args, NavigationHandler& navigation);
+
 // A key pressed while the web view has the focus: when the menu's table has
 // it (with the modifiers held), the engine is told it is handled and the
 // command is returned for the window to carry out, on a press and not on

@@ -341,6 +341,24 @@ class FakeAcceleratorKey final
   VELMORA_NOT_USED(get_Handled, BOOL*)
 };
 
+class FakeBasicAuthentication final
+    : public ComObject<ICoreWebView2BasicAuthenticationRequestedEventArgs,
+                       IID_ICoreWebView2BasicAuthenticationRequestedEventArgs> {
+ public:
+  std::wstring uri;
+  std::optional<BOOL> cancel;
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  VELMORA_NOT_USED(get_Challenge, LPWSTR*)
+  VELMORA_NOT_USED(get_Response, ICoreWebView2BasicAuthenticationResponse**)
+  VELMORA_NOT_USED(get_Cancel, BOOL*)
+  VELMORA_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
+};
+
 #undef VELMORA_NOT_USED
 
 }  // namespace velmora::shell::win32::testing

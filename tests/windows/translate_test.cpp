@@ -304,6 +304,30 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, L"https://app.velmora.ru/report.pdf", true, true, {}},
         EndCase{COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, L"::", true, false, {}}));
 
+// ---- HTTP authentication -------------------------------------------------------------
+
+TEST(Authentication, EnginePromptForTheApplicationOnlyOthersCancelled) {
+  struct Case {
+    const wchar_t* uri;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {L"https://app.velmora.ru/api/login", false},
+      {L"https://app.velmora.ru/", false},
+      {L"https://elsewhere.example/secret", true},
+      {L"http://app.velmora.ru/", true},
+      {L"https://sso.velmora.ru/", true},
+      {L"::", true},  // text that is no URL
+  };
+  NavigationHandler navigation = [](const url::Url& target) { return policy::navigation_policy(target); };
+  for (const Case& c : cases) {
+    auto args = make_fake<FakeBasicAuthentication>();
+    args->uri = c.uri;
+    EXPECT_EQ(apply_authentication(*args, navigation), S_OK);
+    EXPECT_EQ(args->cancel, c.cancelled ? std::optional<BOOL>(TRUE) : std::nullopt) << to_utf8(c.uri);
+  }
+}
+
 // ---- The menu's keys while the web view has the focus ------------------------------
 
 TEST(AcceleratorKey, F5BecomesTheMenuCommand) {

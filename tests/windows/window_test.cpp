@@ -84,6 +84,7 @@ class FakeWebView final : public Counted<StubICoreWebView2_18> {
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download;
   ComPtr<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate;
   ComPtr<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_scheme;
+  ComPtr<ICoreWebView2BasicAuthenticationRequestedEventHandler> authentication;
   ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
   ComPtr<ICoreWebView2NavigationCompletedEventHandler> completed;
   std::map<std::string, int> added;  // registrations by event
@@ -142,6 +143,10 @@ class FakeWebView final : public Counted<StubICoreWebView2_18> {
   HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(ICoreWebView2ServerCertificateErrorDetectedEventHandler* h,
                                                                EventRegistrationToken*) override {
     return keep("ServerCertificateErrorDetected", certificate, h);
+  }
+  HRESULT STDMETHODCALLTYPE add_BasicAuthenticationRequested(ICoreWebView2BasicAuthenticationRequestedEventHandler* h,
+                                                             EventRegistrationToken*) override {
+    return keep("BasicAuthenticationRequested", authentication, h);
   }
   HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
                                                            EventRegistrationToken*) override {
@@ -440,6 +445,19 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_TRUE(window.translate_accelerator(f5_held));
   MSG f6_held{window.hwnd(), WM_KEYDOWN, VK_F6, 0x40400001, 0, {}};
   EXPECT_FALSE(window.translate_accelerator(f6_held));
+
+  // An HTTP authentication challenge: the engine's prompt for the
+  // application, cancelled for anything else.
+  ASSERT_TRUE(webview.authentication);
+  for (const auto& [uri, cancelled] : {std::pair{L"https://app.velmora.ru/login", false},
+                                       std::pair{L"https://elsewhere.example/", true}}) {
+    auto challenge = make_fake<FakeBasicAuthentication>();
+    challenge->uri = uri;
+    EXPECT_EQ(webview.authentication->Invoke(webview.webview_ptr(), challenge.get()), S_OK);
+    EXPECT_EQ(challenge->cancel, cancelled ? std::optional<BOOL>(TRUE) : std::nullopt) << to_utf8(uri);
+  }
+  // The navigation handler heard of both.
+  log.erase(log.end() - 2, log.end());
 
   // A navigation elsewhere is cancelled within the engine's event.
   auto navigation = make_fake<FakeNavigationStarting>();
@@ -1007,13 +1025,13 @@ TEST_F(Healing, LostBrowserProcessGivesAWholeNewWebViewWithEverySettingAndPolicy
 
   // Every handler once, all of them before the first load.
   const std::map<std::string, int> every_handler_once{
-      {"ContainsFullScreenElementChanged", 1},
+      {"BasicAuthenticationRequested", 1},       {"ContainsFullScreenElementChanged", 1},
       {"DownloadStarting", 1},   {"LaunchingExternalUriScheme", 1}, {"NavigationCompleted", 1},
       {"NavigationStarting", 1}, {"NewWindowRequested", 1},         {"PermissionRequested", 1},
       {"ProcessFailed", 1},      {"ServerCertificateErrorDetected", 1}};
   EXPECT_EQ(old.added, every_handler_once);
   EXPECT_EQ(view.added, every_handler_once);
-  EXPECT_EQ(view.added_before_first_load, 9);
+  EXPECT_EQ(view.added_before_first_load, 10);
   EXPECT_TRUE(now.keys);
   EXPECT_EQ(view.settings->devtools, FALSE);
   EXPECT_EQ(view.settings->web_messages, FALSE);
@@ -1058,7 +1076,7 @@ TEST_F(Healing, WebViewThatCannotBeMadeAnewIsTriedAgainByF5) {
   ASSERT_TRUE(window->reload());
   ASSERT_EQ(renewed->created, 1);
   EXPECT_EQ(webview().navigated, std::vector<std::wstring>{L"https://app.velmora.ru/inbox"});
-  EXPECT_EQ(webview().added_before_first_load, 9);
+  EXPECT_EQ(webview().added_before_first_load, 10);
   starts(L"https://app.velmora.ru/inbox");
   completes(true);
   webview().source = L"https://app.velmora.ru/";
