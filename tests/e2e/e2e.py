@@ -233,7 +233,9 @@ def main() -> None:
     # Never hang: print where every thread is and end before CTest's limit.
     faulthandler.register(signal.SIGUSR1)
     faulthandler.dump_traceback_later(int(os.environ.get("VELMORA_E2E_LIMIT", "400")), exit=True)
-    E2E.sb = sandbox.Sandbox(work, screen)
+    # VELMORA_E2E_WM=0: no window manager, so nothing but the client places
+    # and sizes its window.
+    E2E.sb = sandbox.Sandbox(work, screen, wm=os.environ.get("VELMORA_E2E_WM", "1") != "0")
     ok = False
     try:
         prog = unittest.main(exit=False, verbosity=2, warnings="ignore")

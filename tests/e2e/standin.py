@@ -333,6 +333,10 @@ class Handler(BaseHTTPRequestHandler):
                     return self._send(200, f.read(), "video/webm" if name.endswith(".webm") else "application/octet-stream")
             except OSError:
                 return self._send(404)
+        if url.path == "/auth" and not self.headers.get("Authorization"):
+            # HTTP authentication asked for; the body shows once it is cancelled.
+            return self._send(401, page(host, url.path, query).encode(),
+                              headers={"WWW-Authenticate": 'Basic realm="stand-in"'})
         if url.path == "/file":
             return self._send(200, query.get("body", "file").encode(), "text/plain; charset=utf-8")
         if url.path == "/" and host_name == APP_HOST and st.start_page:

@@ -5,7 +5,7 @@ import time
 import urllib.parse
 
 import client as clientlib
-from e2e import EVIL, E2E, app_url, main
+from e2e import EVIL, SETTLE, E2E, app_url, main
 
 # One click runs every request (some need a user gesture) and reports each.
 ASK_ALL = r"""
@@ -130,6 +130,37 @@ class Permissions(E2E):
             self.assertIn(r["data"]["result"], ACCEPTED["storage-access"])
             self.assertEqual(len(c.windows()), 1)
 
+    def test_http_authentication_only_for_the_application(self):
+        # The engine's prompt dims the whole page behind its dialog. A frame of
+        # another site asking for a password gets none: the challenge is
+        # cancelled (the frame stays empty) and the page keeps its colours. The
+        # application's own challenge is left to the engine's prompt.
+        c, wid = self.app()
+
+        def dimmed(name: str) -> bool:
+            # The middle of the page, white unless the prompt's shade covers it.
+            shot = self.shot(name)
+            x, y, w, h = clientlib.frame(wid, c.display)
+            middle = self.pixels(shot, (x + w // 2 - 100, y + h // 2 + 150, 20, 20))
+            return sum(sum(p) for p in middle) / (3 * len(middle)) < 200
+
+        with self.case("authentication-foreign-frame"):
+            mark = self.log.mark()
+            self.goto(app_url("/page", frame=f"https://{EVIL}/auth"))
+            asked = self.log.wait_for(lambda e: e["route"] == "/auth" and e["host"] == EVIL, mark, 10)
+            self.assertIsNotNone(asked, "the frame asked its server")
+            time.sleep(SETTLE)  # a prompt would be up by now
+            self.assertFalse(dimmed("authentication-foreign-frame"), "no prompt for another site")
+            self.assertEqual(len(self.requests(mark, EVIL, "/auth")), 1, "asked once, no credentials sent")
+        with self.case("authentication-application"):
+            cur = self.current()
+            mark = self.log.mark()
+            self.sb.server.control.push(f"location.href = {app_url('/auth')!r};", cur["load"])
+            self.assertTrue(self.log.wait_for(lambda e: e["route"] == "/auth", mark, 10), "the page was asked for")
+            shaded = clientlib.wait_until(lambda: dimmed("authentication-application-prompt"), 10, 0.5)
+            self.assertTrue(shaded, "the engine's prompt for the application")
+            self.assertIsNone(self.wait_report(mark, "loaded", 1, lambda r: r["top"]), "the page waits behind it")
+        self.drop_shared()  # the prompt stays open: the next case starts afresh
 
 if __name__ == "__main__":
     main()

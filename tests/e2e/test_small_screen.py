@@ -1,6 +1,8 @@
-"""A screen smaller than the window: on a 1024 x 600 screen with a window
-manager, the window with its frame and title bar lies inside the screen and
-the web view gets what is left, less than the 1200 x 800 asked for."""
+"""A screen smaller than the window: on a 1024 x 600 screen, with a window
+manager (openbox, which also keeps windows on the screen itself) or without
+one (VELMORA_E2E_WM=0: only the client sizes its window), the window with its
+frame and title bar lies inside the screen and the web view gets what is
+left, less than the 1200 x 800 asked for."""
 
 import client as clientlib
 from e2e import E2E, main
