@@ -486,7 +486,7 @@ class BuiltWindow : public Window {
   void SetUp() override {
     environment->result = S_OK;
     environment->controller = make_fake<FakeController>();
-    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt);
+    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
     ASSERT_TRUE(made.has_value()) << made.error().description;
     window = std::move(*made);
   }
