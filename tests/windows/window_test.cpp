@@ -80,6 +80,12 @@ class FakeSaveAs final : public StubICoreWebView2SaveAsUIShowingEventArgs {
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancel = v; return S_OK; }
 };
 
+class FakeExternalScheme final : public StubICoreWebView2LaunchingExternalUriSchemeEventArgs {
+ public:
+  std::optional<BOOL> cancel;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancel = v; return S_OK; }
+};
+
 // A context menu as the engine offers it: named items, submenus with theirs.
 class FakeMenuItems;
 class FakeMenuItem final : public StubICoreWebView2ContextMenuItem {
@@ -722,9 +728,9 @@ TEST_F(BuiltWindow, PageFullscreenCoversTheMonitorAndRestoresTheWindow) {
   PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
-TEST_F(BuiltWindow, ScreenSharingPageSaveAndPointerLockAreRefused) {
+TEST_F(BuiltWindow, ScreenSharingOtherProgramsPageSaveAndPointerLockAreRefused) {
   FakeWebView& webview = *environment->controller->webview;
-  ASSERT_TRUE(webview.screen_capture && webview.save_as);
+  ASSERT_TRUE(webview.screen_capture && webview.save_as && webview.external_scheme);
   // getDisplayMedia: the picker never shows, the page gets NotAllowedError.
   auto capture = make_fake<FakeScreenCapture>();
   EXPECT_EQ(webview.screen_capture->Invoke(webview.webview_ptr(), capture.get()), S_OK);
@@ -733,6 +739,10 @@ TEST_F(BuiltWindow, ScreenSharingPageSaveAndPointerLockAreRefused) {
   auto save = make_fake<FakeSaveAs>();
   EXPECT_EQ(webview.save_as->Invoke(webview.webview_ptr(), save.get()), S_OK);
   EXPECT_EQ(save->cancel, TRUE);
+  // A link to another program's scheme (mailto:, ms-settings:) starts none.
+  auto scheme = make_fake<FakeExternalScheme>();
+  EXPECT_EQ(webview.external_scheme->Invoke(webview.webview_ptr(), scheme.get()), S_OK);
+  EXPECT_EQ(scheme->cancel, TRUE);
   // The pointer-lock refusal is in place before the first page is asked for.
   EXPECT_EQ(webview.scripts, std::vector<std::wstring>{pointer_lock_refusal_script});
   EXPECT_EQ(webview.added, every_handler_once);
