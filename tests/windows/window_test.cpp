@@ -412,6 +412,7 @@ class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment,
   HRESULT result = E_FAIL;
   ComPtr<FakeController> controller;  // handed to the backend when result succeeds
   int created = 0;                    // controllers asked for
+  int responses = 0;                  // local responses made
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -433,6 +434,7 @@ class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment,
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR,
                                                       ICoreWebView2WebResourceResponse** out) override {
+    ++responses;
     auto response = make_fake<FakeResponse>();
     response->status = status;
     response->reason = reason;
@@ -664,6 +666,17 @@ const std::map<std::string, int> every_handler_once{
     {"WebResourceRequested", 1},
     {"document script", 1},    {"resource filter", 1}};
 
+// The page asks for a resource: the response the window gave it, if any.
+ComPtr<ICoreWebView2WebResourceResponse> local_answer(
+    FakeWebView& webview, const wchar_t* uri,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT) {
+  auto request = make_fake<FakeResourceRequested>();
+  request->request->uri = uri;
+  request->context = context;
+  EXPECT_EQ(webview.resource_requested->Invoke(webview.webview_ptr(), request.get()), S_OK);
+  return request->response;
+}
+
 // A main window built on a fake engine that creates its web view.
 class BuiltWindow : public Window {
  protected:
@@ -799,13 +812,8 @@ TEST_F(BuiltWindow, RefusedNavigationsDocumentRequestIsAnsweredLocally) {
     EXPECT_EQ(webview.navigation->Invoke(webview.webview_ptr(), navigation.get()), S_OK);
     return navigation->cancel == TRUE;
   };
-  // The response the window gave the request, if any.
   auto answer = [&](const wchar_t* uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
-    auto request = make_fake<FakeResourceRequested>();
-    request->request->uri = uri;
-    request->context = context;
-    EXPECT_EQ(webview.resource_requested->Invoke(webview.webview_ptr(), request.get()), S_OK);
-    return request->response;
+    return local_answer(webview, uri, context);
   };
 
   ASSERT_TRUE(refused(L"https://elsewhere.example/page?q=1#top"));
@@ -1121,9 +1129,13 @@ TEST_F(Healing, LostBrowserProcessGivesAWholeNewWebViewWithEverySettingAndPolicy
   EXPECT_EQ(old.refs, 1) << "the window still holds the old web view";
   EXPECT_EQ(environment->refs, 1) << "the window still holds the lost environment";
 
-  // The policies hold on the new web view: a foreign navigation is refused,
-  // and so is an invalid certificate.
+  // The policies hold on the new web view: a foreign navigation is refused
+  // (its request answered with a response of the new environment), and so is
+  // an invalid certificate.
   EXPECT_TRUE(starts(L"https://elsewhere.example/"));
+  EXPECT_TRUE(local_answer(view, L"https://elsewhere.example/"));
+  EXPECT_EQ(renewed->responses, 1);
+  EXPECT_EQ(environment->responses, 0);
   EXPECT_FALSE(starts(L"https://app.velmora.ru/next"));
   auto certificate = make_fake<FakeCertificateError>();
   certificate->uri = L"https://app.velmora.ru/";
