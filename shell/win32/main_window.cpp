@@ -72,6 +72,7 @@ using ResourceRequestedHandler = Callback<ICoreWebView2WebResourceRequestedEvent
                                           ICoreWebView2WebResourceRequestedEventArgs*>;
 using ScriptAdded = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                              IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
+
 // A handler that refuses every event of its kind.
 template <class Handler, const IID& Iid, class Args>
 ComPtr<Handler> cancelling() {
@@ -328,8 +329,7 @@ Result<void> MainWindow::attach() {
     webview18->add_LaunchingExternalUriScheme(
         cancelling<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
                    IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler,
-                   ICoreWebView2LaunchingExternalUriSchemeEventArgs>()
-            .get(),
+                   ICoreWebView2LaunchingExternalUriSchemeEventArgs>().get(),
         &token);
   }
   // Saves that bypass the download policy: the context menu loses their
@@ -347,20 +347,18 @@ Result<void> MainWindow::attach() {
         &token);
   }
   if (auto webview25 = webview_.query<ICoreWebView2_25>(IID_ICoreWebView2_25)) {
-    webview25->add_SaveAsUIShowing(cancelling<ICoreWebView2SaveAsUIShowingEventHandler,
-                                              IID_ICoreWebView2SaveAsUIShowingEventHandler,
-                                              ICoreWebView2SaveAsUIShowingEventArgs>()
-                                       .get(),
-                                   &token);
+    webview25->add_SaveAsUIShowing(
+        cancelling<ICoreWebView2SaveAsUIShowingEventHandler, IID_ICoreWebView2SaveAsUIShowingEventHandler,
+                   ICoreWebView2SaveAsUIShowingEventArgs>().get(),
+        &token);
   }
   // Screen sharing is a permission like the others, refused; the engine asks
   // for it by an event of its own, not the permission event.
   if (auto webview27 = webview_.query<ICoreWebView2_27>(IID_ICoreWebView2_27)) {
-    webview27->add_ScreenCaptureStarting(cancelling<ICoreWebView2ScreenCaptureStartingEventHandler,
-                                                    IID_ICoreWebView2ScreenCaptureStartingEventHandler,
-                                                    ICoreWebView2ScreenCaptureStartingEventArgs>()
-                                             .get(),
-                                         &token);
+    webview27->add_ScreenCaptureStarting(
+        cancelling<ICoreWebView2ScreenCaptureStartingEventHandler, IID_ICoreWebView2ScreenCaptureStartingEventHandler,
+                   ICoreWebView2ScreenCaptureStartingEventArgs>().get(),
+        &token);
   }
   if (menu_) {
     controller_->add_AcceleratorKeyPressed(
