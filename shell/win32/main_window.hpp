@@ -15,6 +15,7 @@
 #include "shell/win32/fullscreen.hpp"
 #include "shell/win32/native_menu.hpp"
 #include "shell/win32/recovery.hpp"
+#include "shell/win32/translate.hpp"
 #include "shell/win32/webview2.hpp"
 
 namespace velmora::shell::win32 {
@@ -87,6 +88,7 @@ class MainWindow final : public WebviewWindow {
   bool closed_in_task_ = false;
   EnvironmentSource renew_environment_;
   std::optional<Recovery> recovery_;
+  RefusedDocuments refused_documents_;
   WindowFullscreen fullscreen_;
 };
 
