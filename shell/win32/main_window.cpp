@@ -74,12 +74,25 @@ using AcceleratorKeyHandler = Callback<ICoreWebView2AcceleratorKeyPressedEventHa
 using CertificateErrorHandler = Callback<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
                                          IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler, ICoreWebView2*,
                                          ICoreWebView2ServerCertificateErrorDetectedEventArgs*>;
-using ExternalSchemeHandler = Callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
-                                       IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
-                                       ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
 using AuthenticationHandler = Callback<ICoreWebView2BasicAuthenticationRequestedEventHandler,
                                       IID_ICoreWebView2BasicAuthenticationRequestedEventHandler, ICoreWebView2*,
                                       ICoreWebView2BasicAuthenticationRequestedEventArgs*>;
+using ContextMenuHandler = Callback<ICoreWebView2ContextMenuRequestedEventHandler,
+                                    IID_ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2*,
+                                    ICoreWebView2ContextMenuRequestedEventArgs*>;
+using ResourceRequestedHandler = Callback<ICoreWebView2WebResourceRequestedEventHandler,
+                                          IID_ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
+                                          ICoreWebView2WebResourceRequestedEventArgs*>;
+using ScriptAdded = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
+
+// A handler that refuses every event of its kind.
+template <class Handler, const IID& Iid, class Args>
+ComPtr<Handler> cancelling() {
+  return Callback<Handler, Iid, ICoreWebView2*, Args*>::make(
+      [](ICoreWebView2*, Args* args) { return args->put_Cancel(TRUE); });
+}
+
 using ControllerCreated = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                    IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
                                    ICoreWebView2Controller*>;
@@ -286,9 +299,24 @@ Result<void> MainWindow::attach() {
   webview_->add_NavigationStarting(
       NavigationStartingHandler::make([this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
         if (auto settled = recovery_->navigation_starting(*args)) return *settled;
-        return apply_navigation_policy(*args, description_.navigation_handler());
+        const HRESULT answered = apply_navigation_policy(*args, description_.navigation_handler());
+        refused_documents_.note(*args);
+        return answered;
       }).get(),
       &token);
+  // The engine may send a refused navigation's request all the same: its
+  // document request is answered here, so it never leaves the machine.
+  refused_documents_.clear();
+  webview_->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+  webview_->add_WebResourceRequested(
+      ResourceRequestedHandler::make([this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        return answer_refused_document(*args, refused_documents_, environment_.get());
+      }).get(),
+      &token);
+  // Pointer lock has no permission kind here, so the page is given a
+  // requestPointerLock that fails, in every document before its scripts.
+  webview_->AddScriptToExecuteOnDocumentCreated(pointer_lock_refusal_script,
+                                                ScriptAdded::make([](HRESULT, LPCWSTR) { return S_OK; }).get());
   webview_->add_NewWindowRequested(
       NewWindowRequestedHandler::make([this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
         // The engine holds the request open until the deferral completes;
@@ -345,9 +373,37 @@ Result<void> MainWindow::attach() {
   }
   if (auto webview18 = webview_.query<ICoreWebView2_18>(IID_ICoreWebView2_18)) {
     webview18->add_LaunchingExternalUriScheme(
-        ExternalSchemeHandler::make([](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
-          return args->put_Cancel(TRUE);
+        cancelling<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                   IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                   ICoreWebView2LaunchingExternalUriSchemeEventArgs>().get(),
+        &token);
+  }
+  // Saves that bypass the download policy: the context menu loses their
+  // items, and the page's "Save as" (its keys, or a way the menu does not
+  // show) is refused.
+  if (auto webview11 = webview_.query<ICoreWebView2_11>(IID_ICoreWebView2_11)) {
+    webview11->add_ContextMenuRequested(
+        ContextMenuHandler::make([](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
+          ComPtr<ICoreWebView2ContextMenuItemCollection> items;
+          if (HRESULT hr = args->get_MenuItems(items.put()); FAILED(hr) || !items) return args->put_Handled(TRUE);
+          // Should the items not come off, no menu is shown at all.
+          if (FAILED(remove_saves_without_download(*items))) return args->put_Handled(TRUE);
+          return S_OK;
         }).get(),
+        &token);
+  }
+  if (auto webview25 = webview_.query<ICoreWebView2_25>(IID_ICoreWebView2_25)) {
+    webview25->add_SaveAsUIShowing(
+        cancelling<ICoreWebView2SaveAsUIShowingEventHandler, IID_ICoreWebView2SaveAsUIShowingEventHandler,
+                   ICoreWebView2SaveAsUIShowingEventArgs>().get(),
+        &token);
+  }
+  // Screen sharing is a permission like the others, refused; the engine asks
+  // for it by an event of its own, not the permission event.
+  if (auto webview27 = webview_.query<ICoreWebView2_27>(IID_ICoreWebView2_27)) {
+    webview27->add_ScreenCaptureStarting(
+        cancelling<ICoreWebView2ScreenCaptureStartingEventHandler, IID_ICoreWebView2ScreenCaptureStartingEventHandler,
+                   ICoreWebView2ScreenCaptureStartingEventArgs>().get(),
         &token);
   }
   if (menu_) {

@@ -15,6 +15,7 @@
 #include "shell/win32/fullscreen.hpp"
 #include "shell/win32/native_menu.hpp"
 #include "shell/win32/recovery.hpp"
+#include "shell/win32/translate.hpp"
 #include "shell/win32/webview2.hpp"
 
 namespace velmora::shell::win32 {
@@ -88,6 +89,7 @@ class MainWindow final : public WebviewWindow {
   EnvironmentSource renew_environment_;
   HRESULT creation_failure_ = S_OK;  // of the last web view asked for
   std::optional<Recovery> recovery_;
+  RefusedDocuments refused_documents_;
   WindowFullscreen fullscreen_;
 };
 

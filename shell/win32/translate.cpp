@@ -1,5 +1,6 @@
 #include "shell/win32/translate.hpp"
 
+#include <array>
 #include <filesystem>
 #include <utility>
 
@@ -159,5 +160,94 @@ std::optional<WORD> apply_accelerator_key(ICoreWebView2AcceleratorKeyPressedEven
   if (!fires_accelerator(repeat ? KeyStroke::repeat : KeyStroke::press)) return std::nullopt;
   return command;
 }
+
+bool saves_without_download(std::wstring_view item_name) noexcept {
+  // The engine's unlocalized item names (lower camel case of the English label).
+  static constexpr std::array<std::wstring_view, 5> names{L"saveAs", L"savePageAs", L"webCapture", L"screenshot",
+                                                           L"print"};
+  for (const auto name : names) {
+    if (item_name == name) return true;
+  }
+  return false;
+}
+
+HRESULT remove_saves_without_download(ICoreWebView2ContextMenuItemCollection& items) {
+  UINT32 count = 0;
+  if (HRESULT hr = items.get_Count(&count); FAILED(hr)) return hr;
+  for (UINT32 i = count; i-- > 0;) {
+    ComPtr<ICoreWebView2ContextMenuItem> item;
+    CoTaskString name;
+    if (FAILED(items.GetValueAtIndex(i, item.put())) || !item || FAILED(item->get_Name(name.put())) ||
+        saves_without_download(name.str())) {
+      if (HRESULT hr = items.RemoveValueAtIndex(i); FAILED(hr)) return hr;
+      continue;
+    }
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind = COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+    ComPtr<ICoreWebView2ContextMenuItemCollection> children;
+    if (SUCCEEDED(item->get_Kind(&kind)) && kind == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU &&
+        SUCCEEDED(item->get_Children(children.put())) && children) {
+      if (HRESULT hr = remove_saves_without_download(*children); FAILED(hr)) return hr;
+    }
+  }
+  return S_OK;
+}
+
+namespace {
+
+// A request never carries the fragment its navigation had.
+std::wstring_view without_fragment(std::wstring_view uri) noexcept { return uri.substr(0, uri.find(L'#')); }
+
+}  // namespace
+
+void RefusedDocuments::note(ICoreWebView2NavigationStartingEventArgs& args) {
+  BOOL cancelled = FALSE;
+  CoTaskString uri;
+  if (FAILED(args.get_Cancel(&cancelled)) || !cancelled || FAILED(args.get_Uri(uri.put()))) return;
+  if (urls_.size() == kept) urls_.pop_front();
+  urls_.emplace_back(without_fragment(uri.str()));
+}
+
+bool RefusedDocuments::take(std::wstring_view request_uri) {
+  for (auto it = urls_.begin(); it != urls_.end(); ++it) {
+    if (*it == without_fragment(request_uri)) {
+      urls_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+HRESULT answer_refused_document(ICoreWebView2WebResourceRequestedEventArgs& args, RefusedDocuments& refused,
+                                ICoreWebView2Environment* environment) {
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  CoTaskString uri;
+  if (FAILED(args.get_ResourceContext(&context)) || context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT ||
+      FAILED(args.get_Request(request.put())) || !request || FAILED(request->get_Uri(uri.put())) ||
+      !refused.take(uri.str())) {
+    return S_OK;
+  }
+  if (environment == nullptr) return E_UNEXPECTED;
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  if (HRESULT hr = environment->CreateWebResourceResponse(nullptr, 204, L"No Content", L"", response.put());
+      FAILED(hr) || !response) {
+    return FAILED(hr) ? hr : E_UNEXPECTED;
+  }
+  return args.put_Response(response.get());
+}
+
+// Kept short and self-contained: it runs in every frame before the page's
+// own scripts, as an engine-level refusal would behave.
+const wchar_t pointer_lock_refusal_script[] =
+    LR"js((() => {
+  const refuse = function requestPointerLock() {
+    const document = this.ownerDocument;
+    queueMicrotask(() => document.dispatchEvent(new Event("pointerlockerror")));
+    return Promise.reject(new DOMException("Pointer lock is not allowed.", "NotSupportedError"));
+  };
+  Object.defineProperty(Element.prototype, "requestPointerLock",
+                        {value: refuse, writable: true, enumerable: true, configurable: true});
+})();
+)js";
 
 }  // namespace velmora::shell::win32

@@ -4,7 +4,11 @@
 // URL is settled here without asking, always on the refusing side.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/shell.hpp"
@@ -55,5 +59,47 @@ HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs&
 // the repeats of a held key.
 std::optional<WORD> apply_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs& args,
                                           const std::vector<ACCEL>& table, BYTE modifiers);
+
+// Context-menu items that write a file without a download event, so the
+// download policy would never be asked: the page's "Save as", the web
+// capture (screenshot) tool, and printing, whose preview offers "Save as PDF".
+// Items that save through a download ("Save image as", "Save link as", the
+// PDF viewer's save) stay: their file goes through DownloadStarting.
+[[nodiscard]] bool saves_without_download(std::wstring_view item_name) noexcept;
+
+// Removes those items from the engine's context menu, in submenus too. An
+// item whose name cannot be read is removed as well.
+HRESULT remove_saves_without_download(ICoreWebView2ContextMenuItemCollection& items);
+
+// Main-frame URLs whose navigation was refused. The engine may already be
+// sending a refused navigation's request; that document request is answered
+// locally (see answer_refused_document), once, and then forgotten. A few are
+// kept for refusals in quick succession; the oldest goes first.
+class RefusedDocuments {
+ public:
+  // After the navigation policy has answered: remembers the URL when the
+  // navigation was cancelled.
+  void note(ICoreWebView2NavigationStartingEventArgs& args);
+  // Whether `request_uri` is a remembered URL; it is forgotten if so.
+  [[nodiscard]] bool take(std::wstring_view request_uri);
+  void clear() noexcept { urls_.clear(); }
+  [[nodiscard]] std::size_t size() const noexcept { return urls_.size(); }
+
+ private:
+  static constexpr std::size_t kept = 8;
+  std::deque<std::wstring> urls_;
+};
+
+// A document request (the filter is on documents): when it is for a refused
+// navigation, it is answered here with an empty 204 response, so nothing
+// leaves the machine; every other request goes on untouched.
+HRESULT answer_refused_document(ICoreWebView2WebResourceRequestedEventArgs& args, RefusedDocuments& refused,
+                                ICoreWebView2Environment* environment);
+
+// Added to every document before its own scripts: requestPointerLock fails
+// as a refused request does (a rejected promise with NotSupportedError and a
+// pointerlockerror event on the document). It defines nothing else and
+// reaches nothing of the program.
+extern const wchar_t pointer_lock_refusal_script[];
 
 }  // namespace velmora::shell::win32

@@ -400,6 +400,28 @@ TEST(NativeMenu, KeysWithoutAWindowsKeyAreAnError) {
   EXPECT_FALSE(NativeMenu::make(bar));
 }
 
+// ---- Pointer lock ------------------------------------------------------------------
+
+TEST(PointerLock, RefusalScriptDefinesOnlyAFailingRequestPointerLock) {
+  const std::wstring script = pointer_lock_refusal_script;
+  // One function run at once: nothing of it stays in the page's global scope.
+  EXPECT_TRUE(script.starts_with(L"(() => {")) << to_utf8(script);
+  EXPECT_TRUE(script.ends_with(L"})();\n")) << to_utf8(script);
+  // It changes one thing, Element's requestPointerLock ...
+  EXPECT_EQ(script.find(L"defineProperty"), script.rfind(L"defineProperty"));
+  EXPECT_NE(script.find(L"defineProperty(Element.prototype, \"requestPointerLock\""), std::wstring::npos);
+  // ... into a refusal as the engine gives one: a rejected promise with
+  // NotSupportedError and a pointerlockerror event on the element's document.
+  EXPECT_NE(script.find(L"return Promise.reject(new DOMException("), std::wstring::npos);
+  EXPECT_NE(script.find(L"\"NotSupportedError\""), std::wstring::npos);
+  EXPECT_NE(script.find(L"this.ownerDocument"), std::wstring::npos);
+  EXPECT_NE(script.find(L"dispatchEvent(new Event(\"pointerlockerror\"))"), std::wstring::npos);
+  // Nothing of the program is reachable from it.
+  for (const wchar_t* absent : {L"chrome", L"webview", L"postMessage", L"hostObjects", L"window", L"globalThis"}) {
+    EXPECT_EQ(script.find(absent), std::wstring::npos) << to_utf8(absent);
+  }
+}
+
 // ---- The program's own policies through the same translation ------------------------
 
 // The configured application host, as the engine would report URLs on it.

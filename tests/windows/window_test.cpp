@@ -72,10 +72,137 @@ class Counted : public Base {
   }
 };
 
+// The engine's own questions that have fixed answers, as the backend leaves them.
+class FakeScreenCapture final : public StubICoreWebView2ScreenCaptureStartingEventArgs {
+ public:
+  std::optional<BOOL> cancel;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancel = v; return S_OK; }
+};
+
+class FakeSaveAs final : public StubICoreWebView2SaveAsUIShowingEventArgs {
+ public:
+  std::optional<BOOL> cancel;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancel = v; return S_OK; }
+};
+
+class FakeExternalScheme final : public StubICoreWebView2LaunchingExternalUriSchemeEventArgs {
+ public:
+  std::optional<BOOL> cancel;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancel = v; return S_OK; }
+};
+
+// A context menu as the engine offers it: named items, submenus with theirs.
+class FakeMenuItems;
+class FakeMenuItem final : public StubICoreWebView2ContextMenuItem {
+ public:
+  std::optional<std::wstring> name;  // none: the engine fails to tell it
+  ComPtr<FakeMenuItems> children;    // a submenu when set
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override { return co_string(name, out); }
+  HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* out) override {
+    *out = children ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Children(ICoreWebView2ContextMenuItemCollection** out) override;
+};
+
+class FakeMenuItems final : public StubICoreWebView2ContextMenuItemCollection {
+ public:
+  std::vector<ComPtr<FakeMenuItem>> items;
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32* out) override {
+    *out = static_cast<UINT32>(items.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 i, ICoreWebView2ContextMenuItem** out) override {
+    if (i >= items.size()) return E_INVALIDARG;
+    items[i]->AddRef();
+    *out = items[i].get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 i) override {
+    if (i >= items.size()) return E_INVALIDARG;
+    items.erase(items.begin() + i);
+    return S_OK;
+  }
+  // The names left, submenus' items after a slash.
+  std::vector<std::wstring> names() const {
+    std::vector<std::wstring> out;
+    for (const auto& item : items) {
+      out.push_back(item->name.value_or(L"?"));
+      if (item->children) {
+        for (const auto& child : item->children->names()) out.push_back(out.back() + L"/" + child);
+      }
+    }
+    return out;
+  }
+};
+
+HRESULT STDMETHODCALLTYPE FakeMenuItem::get_Children(ICoreWebView2ContextMenuItemCollection** out) {
+  if (!children) return E_FAIL;
+  children->AddRef();
+  *out = children.get();
+  return S_OK;
+}
+
+ComPtr<FakeMenuItems> menu_of(std::initializer_list<std::optional<std::wstring>> names) {
+  auto menu = make_fake<FakeMenuItems>();
+  for (const auto& name : names) {
+    menu->items.push_back(make_fake<FakeMenuItem>());
+    menu->items.back()->name = name;
+  }
+  return menu;
+}
+
+class FakeContextMenu final : public StubICoreWebView2ContextMenuRequestedEventArgs {
+ public:
+  ComPtr<FakeMenuItems> items = make_fake<FakeMenuItems>();
+  std::optional<BOOL> handled;
+  HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** out) override {
+    if (!items) return E_FAIL;
+    items->AddRef();
+    *out = items.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { handled = v; return S_OK; }
+};
+
+// A resource request of the page, and the local answer the backend may give.
+class FakeResponse final : public StubICoreWebView2WebResourceResponse {
+ public:
+  int status = 0;
+  std::wstring reason;
+  bool has_content = false;
+};
+
+class FakeRequest final : public StubICoreWebView2WebResourceRequest {
+ public:
+  std::wstring uri;
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+};
+
+class FakeResourceRequested final : public StubICoreWebView2WebResourceRequestedEventArgs {
+ public:
+  ComPtr<FakeRequest> request = make_fake<FakeRequest>();
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
+  ComPtr<ICoreWebView2WebResourceResponse> response;  // what the backend answered with
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
+    request->AddRef();
+    *out = request.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) override {
+    *out = context;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* r) override {
+    response = ComPtr<ICoreWebView2WebResourceResponse>::share(r);
+    return S_OK;
+  }
+};
+
 // The web view: its settings, the handlers the backend adds (and how often),
 // what it loads. It answers as every version of the web view up to the one
 // whose events the backend uses last.
-class FakeWebView final : public Counted<StubICoreWebView2_18> {
+class FakeWebView final : public Counted<StubICoreWebView2_27> {
  public:
   ComPtr<FakeSettings> settings = make_fake<FakeSettings>();
   ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation;
@@ -87,7 +214,13 @@ class FakeWebView final : public Counted<StubICoreWebView2_18> {
   ComPtr<ICoreWebView2BasicAuthenticationRequestedEventHandler> authentication;
   ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
   ComPtr<ICoreWebView2NavigationCompletedEventHandler> completed;
-  std::map<std::string, int> added;  // registrations by event
+  ComPtr<ICoreWebView2ContextMenuRequestedEventHandler> context_menu;
+  ComPtr<ICoreWebView2SaveAsUIShowingEventHandler> save_as;
+  ComPtr<ICoreWebView2ScreenCaptureStartingEventHandler> screen_capture;
+  ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
+  std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> resource_filters;
+  std::vector<std::wstring> scripts;  // added to run in every document
+  std::map<std::string, int> added;  // registrations by event (and scripts, filters)
   int added_before_first_load = -1;  // registrations when the first page was asked for
   ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullscreen_changed;
   BOOL contains_fullscreen = FALSE;
@@ -103,10 +236,12 @@ class FakeWebView final : public Counted<StubICoreWebView2_18> {
         &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
         &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
         &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
-        &IID_ICoreWebView2_17, &IID_ICoreWebView2_18};
+        &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
+        &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23, &IID_ICoreWebView2_24,
+        &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27};
     for (const IID* iid : versions) {
       if (IsEqualIID(riid, *iid)) {
-        *out = static_cast<ICoreWebView2_18*>(this);
+        *out = static_cast<ICoreWebView2_27*>(this);
         AddRef();
         return S_OK;
       }
@@ -159,6 +294,37 @@ class FakeWebView final : public Counted<StubICoreWebView2_18> {
   HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
                                                     EventRegistrationToken*) override {
     return keep("NavigationCompleted", completed, h);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* h,
+                                                     EventRegistrationToken*) override {
+    return keep("ContextMenuRequested", context_menu, h);
+  }
+  HRESULT STDMETHODCALLTYPE add_SaveAsUIShowing(ICoreWebView2SaveAsUIShowingEventHandler* h,
+                                                EventRegistrationToken*) override {
+    return keep("SaveAsUIShowing", save_as, h);
+  }
+  HRESULT STDMETHODCALLTYPE add_ScreenCaptureStarting(ICoreWebView2ScreenCaptureStartingEventHandler* h,
+                                                      EventRegistrationToken*) override {
+    return keep("ScreenCaptureStarting", screen_capture, h);
+  }
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h,
+                                                     EventRegistrationToken*) override {
+    return keep("WebResourceRequested", resource_requested, h);
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
+                                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    resource_filters.emplace_back(uri, context);
+    ++added["resource filter"];
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
+    scripts.emplace_back(script);
+    ++added["document script"];
+    // The engine answers later; here at once.
+    auto handler = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(done);
+    if (handler) handler->Invoke(S_OK, L"script-1");
+    return S_OK;
   }
   void first_load() {
     if (added_before_first_load >= 0) return;
@@ -256,6 +422,7 @@ class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment,
   HRESULT result = E_FAIL;
   ComPtr<FakeController> controller;  // handed to the backend when result succeeds
   int created = 0;                    // controllers asked for
+  int responses = 0;                  // local responses made
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -275,9 +442,16 @@ class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment,
     SetTimer(nullptr, 0, 1, &FakeEnvironment::complete);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
-                                                      ICoreWebView2WebResourceResponse**) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR,
+                                                      ICoreWebView2WebResourceResponse** out) override {
+    ++responses;
+    auto response = make_fake<FakeResponse>();
+    response->status = status;
+    response->reason = reason;
+    response->has_content = content != nullptr;
+    response->AddRef();
+    *out = response.get();
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler*,
@@ -561,6 +735,30 @@ bool same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// What a set-up web view has been given: each handler, the document script
+// and the resource filter, once.
+const std::map<std::string, int> every_handler_once{
+    {"BasicAuthenticationRequested", 1},
+    {"ContainsFullScreenElementChanged", 1},
+    {"ContextMenuRequested", 1},
+    {"DownloadStarting", 1},   {"LaunchingExternalUriScheme", 1}, {"NavigationCompleted", 1},
+    {"NavigationStarting", 1}, {"NewWindowRequested", 1},         {"PermissionRequested", 1},
+    {"ProcessFailed", 1},      {"SaveAsUIShowing", 1},            {"ScreenCaptureStarting", 1},
+    {"ServerCertificateErrorDetected", 1},
+    {"WebResourceRequested", 1},
+    {"document script", 1},    {"resource filter", 1}};
+
+// The page asks for a resource: the response the window gave it, if any.
+ComPtr<ICoreWebView2WebResourceResponse> local_answer(
+    FakeWebView& webview, const wchar_t* uri,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT) {
+  auto request = make_fake<FakeResourceRequested>();
+  request->request->uri = uri;
+  request->context = context;
+  EXPECT_EQ(webview.resource_requested->Invoke(webview.webview_ptr(), request.get()), S_OK);
+  return request->response;
+}
+
 // A main window built on a fake engine that creates its web view.
 class BuiltWindow : public Window {
  protected:
@@ -623,6 +821,109 @@ TEST_F(BuiltWindow, PageFullscreenCoversTheMonitorAndRestoresTheWindow) {
   EXPECT_FALSE(IsMenu(menu));
   MSG quit;
   PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+TEST_F(BuiltWindow, ScreenSharingOtherProgramsPageSaveAndPointerLockAreRefused) {
+  FakeWebView& webview = *environment->controller->webview;
+  ASSERT_TRUE(webview.screen_capture && webview.save_as && webview.external_scheme);
+  // getDisplayMedia: the picker never shows, the page gets NotAllowedError.
+  auto capture = make_fake<FakeScreenCapture>();
+  EXPECT_EQ(webview.screen_capture->Invoke(webview.webview_ptr(), capture.get()), S_OK);
+  EXPECT_EQ(capture->cancel, TRUE);
+  // The page's "Save as", however it was asked for, writes no file.
+  auto save = make_fake<FakeSaveAs>();
+  EXPECT_EQ(webview.save_as->Invoke(webview.webview_ptr(), save.get()), S_OK);
+  EXPECT_EQ(save->cancel, TRUE);
+  // A link to another program's scheme (mailto:, ms-settings:) starts none.
+  auto scheme = make_fake<FakeExternalScheme>();
+  EXPECT_EQ(webview.external_scheme->Invoke(webview.webview_ptr(), scheme.get()), S_OK);
+  EXPECT_EQ(scheme->cancel, TRUE);
+  // The pointer-lock refusal is in place before the first page is asked for.
+  EXPECT_EQ(webview.scripts, std::vector<std::wstring>{pointer_lock_refusal_script});
+  EXPECT_EQ(webview.added, every_handler_once);
+  EXPECT_EQ(webview.added_before_first_load, static_cast<int>(every_handler_once.size()));
+  EXPECT_EQ(webview.navigated, std::vector<std::wstring>{L"https://app.velmora.ru/"});
+}
+
+TEST_F(BuiltWindow, ContextMenuOffersOnlySavesThatReachTheDownloadPolicy) {
+  FakeWebView& webview = *environment->controller->webview;
+  ASSERT_TRUE(webview.context_menu);
+  auto menu = make_fake<FakeContextMenu>();
+  menu->items = menu_of({L"back", L"saveAs", L"print", L"saveImageAs", L"copyImage", L"saveLinkAs", L"screenshot",
+                         std::nullopt, L"saveMediaAs", L"webCapture", L"more"});
+  menu->items->items.back()->children = menu_of({L"savePageAs", L"inspectElement", L"webCapture"});
+  EXPECT_EQ(webview.context_menu->Invoke(webview.webview_ptr(), menu.get()), S_OK);
+  EXPECT_FALSE(menu->handled.has_value()) << "the engine's menu, less those items, still shows";
+  EXPECT_EQ(menu->items->names(), (std::vector<std::wstring>{L"back", L"saveImageAs", L"copyImage", L"saveLinkAs",
+                                                             L"saveMediaAs", L"more", L"more/inspectElement"}));
+
+  // What the saves left write comes through the download event after their
+  // dialog: the policy decides on each, by the file's URL.
+  struct Save {
+    const wchar_t* uri;
+    bool allowed;
+  };
+  for (const Save save : {Save{L"https://app.velmora.ru/logo.png", true},
+                          Save{L"https://cdn.elsewhere.example/photo.jpg", false},
+                          Save{L"https://app.velmora.ru/files/report.pdf", true}}) {
+    auto download = make_fake<FakeDownloadStarting>();
+    download->download->uri = save.uri;
+    download->proposed_path = L"C:\\d\\file";
+    EXPECT_EQ(webview.download->Invoke(webview.webview_ptr(), download.get()), S_OK);
+    EXPECT_EQ(download->cancel.has_value(), !save.allowed) << to_utf8(save.uri);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"download https://app.velmora.ru/logo.png",
+                                           "download https://cdn.elsewhere.example/photo.jpg",
+                                           "download https://app.velmora.ru/files/report.pdf"}));
+
+  // A menu whose items cannot be read is not shown at all.
+  auto unreadable = make_fake<FakeContextMenu>();
+  unreadable->items.reset();
+  EXPECT_EQ(webview.context_menu->Invoke(webview.webview_ptr(), unreadable.get()), S_OK);
+  EXPECT_EQ(unreadable->handled, TRUE);
+}
+
+TEST_F(BuiltWindow, RefusedNavigationsDocumentRequestIsAnsweredLocally) {
+  FakeWebView& webview = *environment->controller->webview;
+  ASSERT_TRUE(webview.resource_requested);
+  using Filter = std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>;
+  EXPECT_EQ(webview.resource_filters, (std::vector<Filter>{{L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT}}));
+  auto refused = [&](const wchar_t* uri) {
+    auto navigation = make_fake<FakeNavigationStarting>();
+    navigation->uri = uri;
+    EXPECT_EQ(webview.navigation->Invoke(webview.webview_ptr(), navigation.get()), S_OK);
+    return navigation->cancel == TRUE;
+  };
+  auto answer = [&](const wchar_t* uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+    return local_answer(webview, uri, context);
+  };
+
+  ASSERT_TRUE(refused(L"https://elsewhere.example/page?q=1#top"));
+  // A frame's document of another address, and a resource of the refused
+  // one that is no document, go on.
+  EXPECT_EQ(answer(L"https://elsewhere.example/frame", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT).get(), nullptr);
+  EXPECT_EQ(answer(L"https://elsewhere.example/page?q=1", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_IMAGE).get(), nullptr);
+  // The refused navigation's own request (a request has no fragment): an
+  // empty 204 from here.
+  const auto response = answer(L"https://elsewhere.example/page?q=1", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+  ASSERT_TRUE(response);
+  const auto* local = static_cast<const FakeResponse*>(response.get());
+  EXPECT_EQ(local->status, 204);
+  EXPECT_EQ(local->reason, L"No Content");
+  EXPECT_FALSE(local->has_content);
+  // Used once, then forgotten: the same address later goes on.
+  EXPECT_EQ(answer(L"https://elsewhere.example/page?q=1", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT).get(), nullptr);
+
+  // An allowed navigation's request goes on.
+  ASSERT_FALSE(refused(L"https://app.velmora.ru/inbox"));
+  EXPECT_EQ(answer(L"https://app.velmora.ru/inbox", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT).get(), nullptr);
+
+  // Two refusals in quick succession: each request is answered, in any order.
+  ASSERT_TRUE(refused(L"https://a.example/"));
+  ASSERT_TRUE(refused(L"https://b.example/"));
+  EXPECT_NE(answer(L"https://b.example/", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT).get(), nullptr);
+  EXPECT_NE(answer(L"https://a.example/", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT).get(), nullptr);
+  EXPECT_EQ(answer(L"https://a.example/", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT).get(), nullptr);
 }
 
 TEST_F(BuiltWindow, ZoomKeysStepThroughTheSharedLevels) {
@@ -1024,14 +1325,10 @@ TEST_F(Healing, LostBrowserProcessGivesAWholeNewWebViewWithEverySettingAndPolicy
   ASSERT_NE(&view, &old);
 
   // Every handler once, all of them before the first load.
-  const std::map<std::string, int> every_handler_once{
-      {"BasicAuthenticationRequested", 1},       {"ContainsFullScreenElementChanged", 1},
-      {"DownloadStarting", 1},   {"LaunchingExternalUriScheme", 1}, {"NavigationCompleted", 1},
-      {"NavigationStarting", 1}, {"NewWindowRequested", 1},         {"PermissionRequested", 1},
-      {"ProcessFailed", 1},      {"ServerCertificateErrorDetected", 1}};
   EXPECT_EQ(old.added, every_handler_once);
   EXPECT_EQ(view.added, every_handler_once);
-  EXPECT_EQ(view.added_before_first_load, 10);
+  EXPECT_EQ(view.added_before_first_load, static_cast<int>(every_handler_once.size()));
+  EXPECT_EQ(view.scripts, std::vector<std::wstring>{pointer_lock_refusal_script});
   EXPECT_TRUE(now.keys);
   EXPECT_EQ(view.settings->devtools, FALSE);
   EXPECT_EQ(view.settings->web_messages, FALSE);
@@ -1047,9 +1344,13 @@ TEST_F(Healing, LostBrowserProcessGivesAWholeNewWebViewWithEverySettingAndPolicy
   EXPECT_EQ(old.refs, 1) << "the window still holds the old web view";
   EXPECT_EQ(environment->refs, 1) << "the window still holds the lost environment";
 
-  // The policies hold on the new web view: a foreign navigation is refused,
-  // and so is an invalid certificate.
+  // The policies hold on the new web view: a foreign navigation is refused
+  // (its request answered with a response of the new environment), and so is
+  // an invalid certificate.
   EXPECT_TRUE(starts(L"https://elsewhere.example/"));
+  EXPECT_TRUE(local_answer(view, L"https://elsewhere.example/"));
+  EXPECT_EQ(renewed->responses, 1);
+  EXPECT_EQ(environment->responses, 0);
   EXPECT_FALSE(starts(L"https://app.velmora.ru/next"));
   auto certificate = make_fake<FakeCertificateError>();
   certificate->uri = L"https://app.velmora.ru/";
@@ -1076,7 +1377,7 @@ TEST_F(Healing, WebViewThatCannotBeMadeAnewIsTriedAgainByF5) {
   ASSERT_TRUE(window->reload());
   ASSERT_EQ(renewed->created, 1);
   EXPECT_EQ(webview().navigated, std::vector<std::wstring>{L"https://app.velmora.ru/inbox"});
-  EXPECT_EQ(webview().added_before_first_load, 10);
+  EXPECT_EQ(webview().added_before_first_load, static_cast<int>(every_handler_once.size()));
   starts(L"https://app.velmora.ru/inbox");
   completes(true);
   webview().source = L"https://app.velmora.ru/";
