@@ -5,11 +5,13 @@
 
 namespace velmora::shell {
 
+bool navigation_allowed(NavigationHandler& navigation, const url::Url& target) {
+  return !navigation || navigation(target);
+}
+
 AuthenticationAnswer answer_authentication(const std::optional<url::Url>& request, NavigationHandler& navigation) {
-  if (!request) return AuthenticationAnswer::cancel;
-  // A window without a navigation handler keeps no origin: nothing to hold.
-  if (!navigation) return AuthenticationAnswer::engine_prompt;
-  return navigation(*request) ? AuthenticationAnswer::engine_prompt : AuthenticationAnswer::cancel;
+  return request && navigation_allowed(navigation, *request) ? AuthenticationAnswer::engine_prompt
+                                                             : AuthenticationAnswer::cancel;
 }
 
 Result<MenuItem> App::create_menu_item(std::string id, std::string text, bool enabled,

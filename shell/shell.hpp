@@ -121,6 +121,11 @@ using PermissionHandler = std::move_only_function<PermissionAnswer(WebviewHandle
 // Shared: the shell reaches it from the start and from the end of downloads.
 using DownloadHandler = std::shared_ptr<std::function<bool(WebviewHandle, DownloadNotice)>>;
 
+// Whether a window may show `target`: its navigation handler's answer (the
+// application's origin); a window without one keeps no origin. Asked for
+// loads the shell starts itself (recoveries, retries) and for authentication.
+[[nodiscard]] bool navigation_allowed(NavigationHandler& navigation, const url::Url& target);
+
 // Authentication the engine asks for, decided the same way by every backend
 // and not a policy of the program's own:
 //  - HTTP authentication (Basic, Digest, NTLM, Negotiate; a server's 401 or a

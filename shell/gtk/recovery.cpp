@@ -89,9 +89,7 @@ WindowRecovery::~WindowRecovery() {
 bool WindowRecovery::allowed(const char* uri) const {
   if (uri == nullptr) return false;
   auto parsed = url::parse(uri);
-  if (!parsed) return false;
-  NavigationHandler& policy = window_->navigation_handler();
-  return !policy || policy(*parsed);
+  return parsed && navigation_allowed(window_->navigation_handler(), *parsed);
 }
 
 std::string WindowRecovery::target_address() const {

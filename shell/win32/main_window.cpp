@@ -238,8 +238,7 @@ Recovery::Window MainWindow::recovery_window() {
   lent.start = description_.start().url;
   lent.product = description_.title().value_or(description_.start().url.host);
   lent.allowed = [this](const url::Url& target) {
-    auto& policy = description_.navigation_handler();
-    return !policy || policy(target);
+    return navigation_allowed(description_.navigation_handler(), target);
   };
   lent.recreate = [this](bool new_environment) { return renew_web_view(new_environment); };
   lent.post = [this](std::function<void()> task) { post(std::move(task)); };
