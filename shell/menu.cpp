@@ -47,20 +47,33 @@ constexpr std::array<Spelling, 13> modifier_spellings{{
     {"CommandOrControl", primary},
 }};
 
-struct KeyName {
+// The canonical names of the keys that are neither characters nor function
+// keys, with their meaning.
+struct NamedKeyName {
+  std::string_view canonical;
+  NamedKey key;
+};
+constexpr std::array<NamedKeyName, 15> named_key_names{{
+    {"Enter", NamedKey::enter},   {"Escape", NamedKey::escape},     {"Space", NamedKey::space},
+    {"Tab", NamedKey::tab},       {"Backspace", NamedKey::backspace}, {"Delete", NamedKey::delete_key},
+    {"Insert", NamedKey::insert}, {"Home", NamedKey::home},         {"End", NamedKey::end},
+    {"PageUp", NamedKey::page_up}, {"PageDown", NamedKey::page_down}, {"Up", NamedKey::up},
+    {"Down", NamedKey::down},     {"Left", NamedKey::left},         {"Right", NamedKey::right},
+}};
+
+// Other spellings the notation accepts for a key, besides its canonical name.
+struct KeyAlias {
   std::string_view text;
   std::string_view canonical;
 };
-constexpr std::array<KeyName, 30> named_keys{{
-    {"Enter", "Enter"},       {"Return", "Enter"},      {"Escape", "Escape"},     {"Esc", "Escape"},
-    {"Space", "Space"},       {"Tab", "Tab"},           {"Backspace", "Backspace"}, {"Delete", "Delete"},
-    {"Del", "Delete"},        {"Insert", "Insert"},     {"Home", "Home"},         {"End", "End"},
-    {"PageUp", "PageUp"},     {"PageDown", "PageDown"}, {"Up", "Up"},             {"ArrowUp", "Up"},
-    {"Down", "Down"},         {"ArrowDown", "Down"},    {"Left", "Left"},         {"ArrowLeft", "Left"},
-    {"Right", "Right"},       {"ArrowRight", "Right"},  {"Plus", "Plus"},         {"Minus", "-"},
-    {"Equal", "="},           {"Comma", ","},           {"Period", "."},          {"Slash", "/"},
-    {"Semicolon", ";"},       {"Backslash", "\\"},
+constexpr std::array<KeyAlias, 15> key_aliases{{
+    {"Return", "Enter"},     {"Esc", "Escape"},        {"Del", "Delete"},      {"ArrowUp", "Up"},
+    {"ArrowDown", "Down"},   {"ArrowLeft", "Left"},    {"ArrowRight", "Right"}, {"Plus", "Plus"},
+    {"Minus", "-"},          {"Equal", "="},           {"Comma", ","},         {"Period", "."},
+    {"Slash", "/"},          {"Semicolon", ";"},       {"Backslash", "\\"},
 }};
+
+constexpr std::string_view punctuation = "-=,./;'[]\\`";
 
 // "F1".."F24" in any letter case.
 bool is_function_key(std::string_view token) noexcept {
@@ -76,11 +89,14 @@ std::optional<std::string> canonical_key(std::string_view token) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       return std::string(1, ascii_upper(c));
     }
-    if (std::string_view("-=,./;'[]\\`").find(c) != std::string_view::npos) return std::string(1, c);
+    if (punctuation.find(c) != std::string_view::npos) return std::string(1, c);
     return std::nullopt;
   }
   if (is_function_key(token)) return "F" + std::string(token.substr(1));
-  for (const KeyName& key : named_keys) {
+  for (const NamedKeyName& key : named_key_names) {
+    if (iequals(token, key.canonical)) return std::string(key.canonical);
+  }
+  for (const KeyAlias& key : key_aliases) {
     if (iequals(token, key.text)) return std::string(key.canonical);
   }
   return std::nullopt;
@@ -123,6 +139,28 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   }
   if (!have_key) return fail("accelerator " + quoted() + " has no key");
   return accelerator;
+}
+
+std::optional<KeyMeaning> key_meaning(std::string_view key) noexcept {
+  if (key.empty()) return std::nullopt;
+  if (key.size() == 1) {
+    const char c = key[0];
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || punctuation.find(c) != std::string_view::npos) {
+      return KeyMeaning{KeyMeaning::Kind::character, c};
+    }
+    return std::nullopt;
+  }
+  if (key == "Plus") return KeyMeaning{KeyMeaning::Kind::character, '+'};
+  // Canonical names only: "F" upper case, no leading zero.
+  if (key[0] == 'F' && is_function_key(key)) {
+    unsigned number = 0;
+    std::from_chars(key.data() + 1, key.data() + key.size(), number);
+    return KeyMeaning{KeyMeaning::Kind::function, 0, number};
+  }
+  for (const NamedKeyName& named : named_key_names) {
+    if (key == named.canonical) return KeyMeaning{KeyMeaning::Kind::named, 0, 0, named.key};
+  }
+  return std::nullopt;
 }
 
 KeyStroke HeldKeys::press(std::uint32_t code) {

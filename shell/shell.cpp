@@ -41,6 +41,16 @@ std::string App::next_menu_id() {
   return "velmora-menu-" + std::to_string(++menu_ids_);
 }
 
+std::optional<Error> call_setup_hook(SetupHook hook, App& app) noexcept {
+  try {
+    Result<void> result = hook(app);
+    if (!result) return std::move(result.error());
+    return std::nullopt;
+  } catch (...) {
+    return Error{"the setup hook ended with an exception"};
+  }
+}
+
 void fail_setup(const Error& error) {
   std::fputs("Failed to setup app: error encountered during setup hook: ", stderr);
   std::fputs(error.description.c_str(), stderr);

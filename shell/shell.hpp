@@ -50,6 +50,14 @@ struct WindowFeatures {
   const void* environment = nullptr;  // its browser environment (engine-specific)
 };
 
+// The answer to a new-window request, with one meaning on every backend:
+//  - deny: nothing opens, and the asking page stays where it is;
+//  - create: the page opens in the window the program made for it;
+//  - allow: the engine opens the page in a window of its own, as it would
+//    by itself: the new web view shares the opener's session (cookies,
+//    storage) and has none of the program's handlers (no navigation,
+//    permission or download policy, no menu). The program's own policy
+//    never answers allow.
 class NewWindowAnswer {
  public:
   enum class Kind : std::uint8_t { allow, create, deny };
@@ -167,8 +175,28 @@ struct ExternalUrl {
 
 // A web-view window described before it exists. Setters only fill in the
 // description and cannot fail; build() asks the shell to make the window.
+//
+// What each field means, the same on every backend:
+//  - label: names the window; two windows never share one (build() fails).
+//  - start: the first page, loaded once the window is shown.
+//  - title: the window's title; unset, an empty one.
+//  - devtools: the engine's developer tools (inspector, its keys and context
+//    menu item); unset, off.
+//  - inner_size: the web view's area, below the menu bar and inside the
+//    frame, in logical pixels (the monitor's scale applied); unset,
+//    default_inner_size. Where the window with its frame does not fit the
+//    monitor's work area, it is made smaller and moved inside it.
+//  - drag_drop_handler: off, files dropped on the window reach the page. On
+//    (the default), the Windows backend takes them itself and the page never
+//    sees them; the GTK backend has no handler of its own, and they reach
+//    the page there too.
+//  - menu: the window's menu bar; unset, none. Accelerators as menu.hpp says.
+//  - the handlers: as each handler type above says.
 class WebviewWindowBuilder {
  public:
+  struct Size { double width, height; };
+  static constexpr Size default_inner_size{800, 600};
+
   WebviewWindowBuilder(App& app, std::string label, ExternalUrl start)
       : app_(&app), label_(std::move(label)), start_(std::move(start)) {}
 
@@ -194,8 +222,10 @@ class WebviewWindowBuilder {
   const ExternalUrl& start() const noexcept { return start_; }
   const std::optional<std::string>& title() const noexcept { return title_; }
   std::optional<bool> devtools() const noexcept { return devtools_; }
-  struct Size { double width, height; };
+  // What the backend does: the field's value, or its meaning when unset.
+  bool devtools_enabled() const noexcept { return devtools_.value_or(false); }
   std::optional<Size> inner_size() const noexcept { return size_; }
+  Size inner_size_or_default() const noexcept { return size_.value_or(default_inner_size); }
   bool drag_drop_handler() const noexcept { return drag_drop_; }
   const std::optional<MenuBar>& menu() const noexcept { return menu_; }
   NavigationHandler& navigation_handler() noexcept { return navigation_; }
@@ -292,5 +322,10 @@ class Builder {
 
 // Ends the process after a failed setup hook, with the shell's report.
 [[noreturn]] void fail_setup(const Error& error);
+
+// Runs the setup hook as every backend does: its error, or an error for an
+// exception that escapes it, so that a hook that throws gets the same report
+// and status as one that fails.
+[[nodiscard]] std::optional<Error> call_setup_hook(SetupHook hook, App& app) noexcept;
 
 }  // namespace velmora::shell

@@ -1,7 +1,5 @@
 #include "shell/gtk/gtk_app.hpp"
 
-#include <algorithm>
-#include <string>
 #include <utility>
 
 #include "shell/gtk/downloads.hpp"
@@ -19,30 +17,21 @@ GtkShellApp::~GtkShellApp() {
   windows_.clear();
 }
 
-WebviewWindow* GtkShellApp::get_webview_window(std::string_view label) {
-  const auto found = std::find_if(windows_.begin(), windows_.end(),
-                                  [&](const auto& window) { return window->label() == label; });
-  return found == windows_.end() ? nullptr : found->get();
-}
+WebviewWindow* GtkShellApp::get_webview_window(std::string_view label) { return windows_.find(label); }
 
 Result<WebviewWindow*> GtkShellApp::build_window(WebviewWindowBuilder&& description) {
-  if (get_webview_window(description.label()) != nullptr) {
-    return fail("a window labelled \"" + description.label() + "\" exists already");
+  if (auto label_free = windows_.check_label(description.label()); !label_free) {
+    return std::unexpected(label_free.error());
   }
   auto window = GtkWebviewWindow::create(*this, std::move(description));
   if (!window) return std::unexpected(window.error());
-  windows_.push_back(std::move(*window));
-  return windows_.back().get();
+  return windows_.add(std::move(*window));
 }
 
 GtkWebviewWindow* GtkShellApp::window_of(WebKitWebView* view) noexcept {
-  const auto found = std::find_if(windows_.begin(), windows_.end(),
-                                  [&](const auto& window) { return window->view() == view; });
-  return found == windows_.end() ? nullptr : found->get();
+  return windows_.find_if([&](const GtkWebviewWindow& window) { return window.view() == view; });
 }
 
-void GtkShellApp::forget(GtkWebviewWindow* window) noexcept {
-  std::erase_if(windows_, [&](const auto& owned) { return owned.get() == window; });
-}
+void GtkShellApp::forget(GtkWebviewWindow* window) noexcept { windows_.remove(window); }
 
 }  // namespace velmora::shell::gtk

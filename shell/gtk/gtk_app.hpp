@@ -5,14 +5,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "shell/gtk/engine_warmup.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/webview_window.hpp"
 #include "shell/shell.hpp"
+#include "shell/window_registry.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -42,7 +41,7 @@ class GtkShellApp final : public App {
   AppContext context_;
   Profile profile_;
   EngineWarmup warmup_;
-  std::vector<std::unique_ptr<GtkWebviewWindow>> windows_;
+  WindowRegistry<GtkWebviewWindow> windows_;
 };
 
 }  // namespace velmora::shell::gtk

@@ -1,7 +1,6 @@
 #include "shell/gtk/menu_bar.hpp"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -11,37 +10,42 @@ namespace velmora::shell::gtk {
 
 namespace {
 
-// The shell's key names where GDK spells them differently.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kKeyNames{{
-    {"Enter", "Return"},
-    {"Escape", "Escape"},
-    {"Space", "space"},
-    {"Tab", "Tab"},
-    {"Backspace", "BackSpace"},
-    {"Delete", "Delete"},
-    {"Insert", "Insert"},
-    {"Home", "Home"},
-    {"End", "End"},
-    {"PageUp", "Page_Up"},
-    {"PageDown", "Page_Down"},
-    {"Up", "Up"},
-    {"Down", "Down"},
-    {"Left", "Left"},
-    {"Right", "Right"},
-    {"Plus", "plus"},
-}};
+guint named_keyval(NamedKey key) noexcept {
+  switch (key) {
+    case NamedKey::enter: return GDK_KEY_Return;
+    case NamedKey::escape: return GDK_KEY_Escape;
+    case NamedKey::space: return GDK_KEY_space;
+    case NamedKey::tab: return GDK_KEY_Tab;
+    case NamedKey::backspace: return GDK_KEY_BackSpace;
+    case NamedKey::delete_key: return GDK_KEY_Delete;
+    case NamedKey::insert: return GDK_KEY_Insert;
+    case NamedKey::home: return GDK_KEY_Home;
+    case NamedKey::end: return GDK_KEY_End;
+    case NamedKey::page_up: return GDK_KEY_Page_Up;
+    case NamedKey::page_down: return GDK_KEY_Page_Down;
+    case NamedKey::up: return GDK_KEY_Up;
+    case NamedKey::down: return GDK_KEY_Down;
+    case NamedKey::left: return GDK_KEY_Left;
+    case NamedKey::right: return GDK_KEY_Right;
+  }
+  return GDK_KEY_VoidSymbol;
+}
 
 guint keyval_of(const std::string& key) {
-  if (key.size() == 1) {
-    // Letters are registered lower case: GTK matches accelerators on the
-    // unshifted key and adds Shift as a modifier of its own. Digits and
-    // punctuation map to their keys the same way.
-    return gdk_unicode_to_keyval(static_cast<guint32>(g_ascii_tolower(key[0])));
+  const auto meaning = key_meaning(key);
+  if (!meaning) return GDK_KEY_VoidSymbol;
+  switch (meaning->kind) {
+    case KeyMeaning::Kind::character:
+      // Letters are registered lower case: GTK matches accelerators on the
+      // unshifted key and adds Shift as a modifier of its own. Digits and
+      // punctuation map to their keys the same way.
+      return gdk_unicode_to_keyval(static_cast<guint32>(g_ascii_tolower(meaning->character)));
+    case KeyMeaning::Kind::function:
+      return GDK_KEY_F1 + meaning->function - 1;
+    case KeyMeaning::Kind::named:
+      return named_keyval(meaning->named);
   }
-  for (const auto& [ours, gdk] : kKeyNames) {
-    if (key == ours) return gdk_keyval_from_name(std::string(gdk).c_str());
-  }
-  return gdk_keyval_from_name(key.c_str());  // F1..F24 share GDK's names
+  return GDK_KEY_VoidSymbol;
 }
 
 struct ItemData {

@@ -13,7 +13,8 @@
 
 namespace velmora::shell::gtk {
 
-// The GDK key and modifiers of an accelerator; nullopt for a key GDK does not know.
+// The GDK key and modifiers of an accelerator; nullopt for a key GDK has no
+// key value for (the item then goes without its shortcut, as menu.hpp says).
 struct GdkAccelerator {
   guint keyval;
   GdkModifierType modifiers;

@@ -45,33 +45,74 @@ bool is_new_window_gesture(WebKitNavigationAction* action) noexcept {
          (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
 }
 
-void ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept {
-  guarded<int>(0, [&] {
-    (void)ask(window, request_uri(action));
-    return 0;
-  });
+NewWindowAnswer::Kind ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept {
+  return guarded(NewWindowAnswer::Kind::deny, [&] { return ask(window, request_uri(action)); });
 }
 
 namespace {
 
-// Links and forms with a new-window target arrive here first. The shell
-// never opens a second window, whatever the answer: ignoring the request
-// also keeps the asking page where it is.
-gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+// The URL of a new-window request the policy allowed at its policy decision;
+// the engine asks for the web view next, which is then not asked again.
+constexpr const char* kAllowedKey = "velmora-new-window-allowed";
+
+// Links and forms with a new-window target arrive here first. Ignoring the
+// request opens nothing and keeps the asking page where it is; using it
+// makes the engine ask for the new web view (on_create).
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) noexcept {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-  ask_new_window(*static_cast<GtkWebviewWindow*>(self),
-                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-  webkit_policy_decision_ignore(decision);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  // `create` answers are made by the program's own window code; this shell
+  // has no such window to hand, so anything but allow opens nothing.
+  if (ask_new_window(*static_cast<GtkWebviewWindow*>(self), action) == NewWindowAnswer::Kind::allow) {
+    g_object_set_data_full(G_OBJECT(view), kAllowedKey, g_strdup(request_uri(action)), g_free);
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
   return TRUE;
 }
 
-// window.open with a user gesture (and the context menu's new-window items)
-// reach the engine's request for a new web view without a policy decision.
-// Returning no web view opens nothing.
-GtkWidget* on_create(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpointer self) noexcept {
-  ask_new_window(*static_cast<GtkWebviewWindow*>(self), action);
-  return nullptr;
+// An allowed new window, as the engine makes one by itself (shell.hpp): a web
+// view related to the opener (its session and its settings), none of the
+// program's handlers, in a plain window of its own that is shown when the
+// page is ready and destroyed when the page closes it. It is not one of the
+// application's windows: closing the program's last window ends the program.
+GtkWidget* open_engine_window(WebKitWebView* opener) {
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  const auto size = WebviewWindowBuilder::default_inner_size;
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(size.width), static_cast<int>(size.height));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect_object(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView*, gpointer shown) noexcept {
+                            gtk_widget_show_all(GTK_WIDGET(shown));
+                          }), window, GConnectFlags{});
+  g_signal_connect_object(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer closed) noexcept {
+                            gtk_widget_destroy(GTK_WIDGET(closed));
+                          }), window, GConnectFlags{});
+  return GTK_WIDGET(view);
+}
+
+bool allowed_at_policy_decision(WebKitWebView* view, WebKitNavigationAction* action) {
+  auto* allowed = static_cast<const gchar*>(g_object_get_data(G_OBJECT(view), kAllowedKey));
+  const bool same = allowed != nullptr && g_strcmp0(allowed, request_uri(action)) == 0;
+  g_object_set_data(G_OBJECT(view), kAllowedKey, nullptr);
+  return same;
+}
+
+// The engine's request for a new web view: after an allowed policy decision,
+// and directly for window.open with a user gesture (and the context menu's
+// new-window items), which have no policy decision. Returning no web view
+// opens nothing.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) noexcept {
+  return guarded<GtkWidget*>(nullptr, [&]() -> GtkWidget* {
+    if (!allowed_at_policy_decision(view, action) &&
+        ask_new_window(*static_cast<GtkWebviewWindow*>(self), action) != NewWindowAnswer::Kind::allow) {
+      return nullptr;
+    }
+    return open_engine_window(view);
+  });
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // New-window requests of a web view (links and forms with a new-window
 // target, window.open, the context menu): put to the window's new-window
-// policy; no window is ever opened by the engine.
+// policy, and carried out as shell.hpp says an answer means.
 #pragma once
 
 #include <webkit2/webkit2.h>
+
+#include "shell/shell.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -14,9 +16,9 @@ class GtkWebviewWindow;
 // embedder to open one. The shell treats it as a new-window request.
 [[nodiscard]] bool is_new_window_gesture(WebKitNavigationAction* action) noexcept;
 
-// Puts a new-window request for `uri` to the window's policy. No window is
-// opened, whatever the answer.
-void ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept;
+// Puts the action's new-window request to the window's policy and returns
+// its answer (deny when there is none or it cannot be asked); opens nothing.
+NewWindowAnswer::Kind ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept;
 
 void connect_new_window(GtkWebviewWindow& window);
 

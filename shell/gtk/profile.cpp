@@ -4,28 +4,12 @@
 
 #include "shell/gtk/page_guard.hpp"
 #include "shell/gtk/spelling.hpp"
+#include "shell/profile_folder.hpp"
 
 namespace velmora::shell::gtk {
 
-namespace {
-
-// The identifier becomes one path component; anything that could climb out of
-// the user's folders or name a different one is refused.
-bool is_plain_folder_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (const char c : name) {
-    if (c == '/' || c == '\0') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 Result<Profile> make_profile(std::string_view identifier) {
-  if (!is_plain_folder_name(identifier)) {
-    return fail("the application identifier \"" + std::string(identifier) +
-                "\" cannot name a profile folder");
-  }
+  if (auto checked = check_profile_folder_name(identifier); !checked) return std::unexpected(checked.error());
   const std::string name(identifier);
   const GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), name.c_str(), nullptr));
   const GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), name.c_str(), nullptr));

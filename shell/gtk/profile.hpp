@@ -18,7 +18,7 @@ struct Profile {
 };
 
 // $XDG_DATA_HOME/<identifier> and $XDG_CACHE_HOME/<identifier>; the
-// identifier must be a plain folder name.
+// identifier must be a plain folder name (profile_folder.hpp).
 [[nodiscard]] Result<Profile> make_profile(std::string_view identifier);
 
 }  // namespace velmora::shell::gtk

@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-#include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/engine_warmup.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/profile.hpp"
@@ -29,13 +28,7 @@ void on_activate(GApplication* /*application*/, gpointer user_data) noexcept {
   // GApplication may activate again; the hook runs once per process.
   if (state.set_up) return;
   state.set_up = true;
-  const std::optional<Error> failure = gtk::guarded<std::optional<Error>>(
-      Error{"the setup hook ended with an exception"}, [&]() -> std::optional<Error> {
-        Result<void> result = state.setup(*state.app);
-        if (!result) return std::move(result.error());
-        return std::nullopt;
-      });
-  if (failure) fail_setup(*failure);
+  if (const std::optional<Error> failure = call_setup_hook(state.setup, *state.app)) fail_setup(*failure);
 }
 
 }  // namespace

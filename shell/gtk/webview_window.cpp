@@ -19,10 +19,6 @@ namespace velmora::shell::gtk {
 
 namespace {
 
-// The size a window gets when its description names none.
-constexpr double kDefaultWidth = 800;
-constexpr double kDefaultHeight = 600;
-
 int logical_pixels(double value) {
   if (!std::isfinite(value) || value < 1) return 1;
   if (value > 32767) return 32767;
@@ -141,9 +137,8 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
                                                                    WebviewWindowBuilder&& description) {
   std::unique_ptr<GtkWebviewWindow> self(new GtkWebviewWindow(app, description));
 
-  const bool devtools = description.devtools().value_or(false);
   const GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-  webkit_settings_set_enable_developer_extras(settings.get(), devtools ? TRUE : FALSE);
+  webkit_settings_set_enable_developer_extras(settings.get(), description.devtools_enabled() ? TRUE : FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   prepare_settings_for_page_guard(settings.get());
 
@@ -186,7 +181,7 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
   gtk_container_add(GTK_CONTAINER(self->window_), box);
 
   // The size asked for is the web view's area; the menu bar comes on top of it.
-  const auto size = description.inner_size().value_or(WebviewWindowBuilder::Size{kDefaultWidth, kDefaultHeight});
+  const auto size = description.inner_size_or_default();
   // Where it does not fit the work area, the menu bar is all that is known
   // around it yet; the frame is counted once the window is shown.
   const WindowFit fit = fit_window(logical_pixels(size.width), logical_pixels(size.height), 1.0, 0, menu_height,

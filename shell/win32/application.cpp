@@ -1,6 +1,5 @@
 #include "shell/win32/application.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,12 +73,7 @@ Application::Application(AppContext context, EnvironmentFactory factory)
 
 Application::~Application() = default;
 
-WebviewWindow* Application::get_webview_window(std::string_view label) {
-  for (auto& window : windows_) {
-    if (window->label() == label) return window.get();
-  }
-  return nullptr;
-}
+WebviewWindow* Application::get_webview_window(std::string_view label) { return windows_.find(label); }
 
 Result<ICoreWebView2Environment*> Application::environment() {
   if (environment_) return environment_.get();
@@ -132,8 +126,8 @@ Result<ComPtr<ICoreWebView2Environment>> Application::renew_environment(ICoreWeb
 }
 
 Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& description) {
-  if (get_webview_window(description.label()) != nullptr) {
-    return fail("a window labelled \"" + description.label() + "\" exists already");
+  if (auto label_free = windows_.check_label(description.label()); !label_free) {
+    return std::unexpected(label_free.error());
   }
   auto window = [&]() -> Result<std::unique_ptr<MainWindow>> {
     auto environment = this->environment();
@@ -145,13 +139,11 @@ Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& descript
     if (!runtime_missing_) show_start_failure_dialog(window.error().description);
     return std::unexpected(window.error());
   }
-  windows_.push_back(std::move(*window));
-  return windows_.back().get();
+  return windows_.add(std::move(*window));
 }
 
 void Application::window_destroyed(MainWindow& window) noexcept {
-  auto gone = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == &window; });
-  if (gone != windows_.end()) windows_.erase(gone);
+  windows_.remove(&window);
   if (windows_.empty()) PostQuitMessage(0);
 }
 
@@ -187,7 +179,7 @@ Result<void> run(Builder builder, AppContext context) {
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
       if (msg.hwnd == nullptr && msg.message == ready_message) {
-        if (auto ready = setup(app); !ready) fail_setup(ready.error());
+        if (auto failure = call_setup_hook(setup, app)) fail_setup(*failure);
         continue;
       }
       if (app.translate_accelerator(msg)) continue;

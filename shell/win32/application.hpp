@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/shell.hpp"
+#include "shell/window_registry.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/webview2.hpp"
 
@@ -48,7 +49,7 @@ class Application final : public App {
   ComPtr<ICoreWebView2Environment> environment_;
   HRESULT last_failure_ = S_OK;   // of the last environment asked for
   bool runtime_missing_ = false;  // its own dialog has told the user
-  std::vector<std::unique_ptr<MainWindow>> windows_;
+  WindowRegistry<MainWindow> windows_;
 };
 
 // Runs the thread's messages until `done` says so, for the engine's

@@ -184,12 +184,11 @@ Result<void> MainWindow::make_window(const std::optional<Image>& icon) {
 // pixels at the scale of the monitor the window is on, or what the monitor's
 // work area leaves for it, the window then moved inside that area.
 void MainWindow::fit_client_area() {
-  const auto size = description_.inner_size();
-  if (!size) return;
+  const auto size = description_.inner_size_or_default();
   const UINT dpi = dpi_of(hwnd_);
   const RECT extra = frame_for_client(0, 0, dpi);
   const ScreenRect work = work_area_of(hwnd_);
-  const WindowFit fit = fit_window(size->width, size->height, dpi / 96.0, extra.right - extra.left,
+  const WindowFit fit = fit_window(size.width, size.height, dpi / 96.0, extra.right - extra.left,
                                    extra.bottom - extra.top, work);
   const int width = fit.inner_width;
   const int height = fit.inner_height;
@@ -277,7 +276,8 @@ Result<void> MainWindow::attach() {
   if (HRESULT hr = webview_->get_Settings(settings.put()); FAILED(hr)) {
     return std::unexpected(error_from("could not read the web view's settings", hr));
   }
-  if (const auto devtools = description_.devtools()) settings->put_AreDevToolsEnabled(*devtools ? TRUE : FALSE);
+  // Said every time: the engine's own default is on.
+  settings->put_AreDevToolsEnabled(description_.devtools_enabled() ? TRUE : FALSE);
   // No script bridge: pages can post nothing to the program and reach no
   // object of it.
   settings->put_IsWebMessageEnabled(FALSE);

@@ -1,7 +1,5 @@
 #include "shell/win32/native_menu.hpp"
 
-#include <array>
-#include <charconv>
 #include <utility>
 
 #include "shell/win32/text.hpp"
@@ -12,45 +10,58 @@ namespace {
 // Menu commands start above the ids that Windows' own dialogs use.
 constexpr WORD first_command = 1000;
 
-struct NamedKey {
-  std::string_view name;
-  WORD key;
-};
-constexpr std::array named_keys{
-    NamedKey{"Enter", VK_RETURN},     NamedKey{"Escape", VK_ESCAPE}, NamedKey{"Space", VK_SPACE},
-    NamedKey{"Tab", VK_TAB},          NamedKey{"Backspace", VK_BACK}, NamedKey{"Delete", VK_DELETE},
-    NamedKey{"Insert", VK_INSERT},    NamedKey{"Home", VK_HOME},      NamedKey{"End", VK_END},
-    NamedKey{"PageUp", VK_PRIOR},     NamedKey{"PageDown", VK_NEXT},  NamedKey{"Up", VK_UP},
-    NamedKey{"Down", VK_DOWN},        NamedKey{"Left", VK_LEFT},      NamedKey{"Right", VK_RIGHT},
-    NamedKey{"ArrowUp", VK_UP},       NamedKey{"ArrowDown", VK_DOWN}, NamedKey{"ArrowLeft", VK_LEFT},
-    NamedKey{"ArrowRight", VK_RIGHT},
-};
+WORD named_virtual_key(NamedKey key) noexcept {
+  switch (key) {
+    case NamedKey::enter: return VK_RETURN;
+    case NamedKey::escape: return VK_ESCAPE;
+    case NamedKey::space: return VK_SPACE;
+    case NamedKey::tab: return VK_TAB;
+    case NamedKey::backspace: return VK_BACK;
+    case NamedKey::delete_key: return VK_DELETE;
+    case NamedKey::insert: return VK_INSERT;
+    case NamedKey::home: return VK_HOME;
+    case NamedKey::end: return VK_END;
+    case NamedKey::page_up: return VK_PRIOR;
+    case NamedKey::page_down: return VK_NEXT;
+    case NamedKey::up: return VK_UP;
+    case NamedKey::down: return VK_DOWN;
+    case NamedKey::left: return VK_LEFT;
+    case NamedKey::right: return VK_RIGHT;
+  }
+  return 0;
+}
+
+// Letters and digits are their own virtual keys. Of the punctuation keys only
+// those with a virtual key of their own on every keyboard layout are mapped;
+// the others move between layouts and have none.
+std::optional<WORD> character_virtual_key(char c) noexcept {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<WORD>(c);
+  switch (c) {
+    case '+': return VK_OEM_PLUS;
+    case '-': return VK_OEM_MINUS;
+    case ',': return VK_OEM_COMMA;
+    case '.': return VK_OEM_PERIOD;
+    default: return std::nullopt;
+  }
+}
 
 std::optional<WORD> virtual_key(std::string_view key) {
-  if (key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'))) {
-    return static_cast<WORD>(key[0]);
-  }
-  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
-    unsigned n = 0;
-    const auto [end, ec] = std::from_chars(key.data() + 1, key.data() + key.size(), n);
-    if (ec == std::errc() && end == key.data() + key.size() && n >= 1 && n <= 24) {
-      return static_cast<WORD>(VK_F1 + n - 1);
-    }
-  }
-  for (const auto& named : named_keys) {
-    if (named.name == key) return named.key;
+  const auto meaning = key_meaning(key);
+  if (!meaning) return std::nullopt;
+  switch (meaning->kind) {
+    case KeyMeaning::Kind::character: return character_virtual_key(meaning->character);
+    case KeyMeaning::Kind::function: return static_cast<WORD>(VK_F1 + meaning->function - 1);
+    case KeyMeaning::Kind::named: return named_virtual_key(meaning->named);
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-Result<ACCEL> to_accel(const Accelerator& accelerator, WORD command) {
+std::optional<ACCEL> to_accel(const Accelerator& accelerator, WORD command) {
   const auto key = virtual_key(accelerator.key);
-  if (!key) return fail("no Windows key for the accelerator key \"" + accelerator.key + "\"");
-  if ((accelerator.modifiers & Accelerator::super) != 0) {
-    return fail("Windows reserves accelerators with the Windows key");
-  }
+  // Windows keeps the Windows key's combinations for itself.
+  if (!key || (accelerator.modifiers & Accelerator::super) != 0) return std::nullopt;
   BYTE flags = FVIRTKEY;
   if ((accelerator.modifiers & Accelerator::control) != 0) flags |= FCONTROL;
   if ((accelerator.modifiers & Accelerator::shift) != 0) flags |= FSHIFT;
@@ -93,12 +104,8 @@ Result<NativeMenu> NativeMenu::make(const MenuBar& bar) {
     for (const MenuItem& item : submenu.items) {
       const auto command = static_cast<WORD>(first_command + made.ids_.size());
       std::string text = item.text;
-      if (item.accelerator) {
-        auto accel = to_accel(*item.accelerator, command);
-        if (!accel) {
-          DestroyMenu(popup);
-          return std::unexpected(accel.error());
-        }
+      // A key Windows cannot take leaves the item without a shortcut (menu.hpp).
+      if (const auto accel = item.accelerator ? to_accel(*item.accelerator, command) : std::nullopt) {
         made.entries_.push_back(*accel);
         text += "\t" + accelerator_text(*item.accelerator);
       }

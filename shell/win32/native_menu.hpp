@@ -16,8 +16,10 @@
 namespace velmora::shell::win32 {
 
 // The virtual key and modifier flags (FVIRTKEY with FCONTROL, FSHIFT, FALT)
-// of an accelerator, or an error for a key Win32 has no virtual key for.
-[[nodiscard]] Result<ACCEL> to_accel(const Accelerator& accelerator, WORD command);
+// of an accelerator; none for a key Win32 has no virtual key for, or one
+// with the Windows key, which the system keeps (the item then goes without
+// its shortcut, as menu.hpp says).
+[[nodiscard]] std::optional<ACCEL> to_accel(const Accelerator& accelerator, WORD command);
 
 // The text Windows shows right-aligned beside the item, e.g. "Ctrl+Shift+F5".
 [[nodiscard]] std::string accelerator_text(const Accelerator& accelerator);

@@ -47,6 +47,27 @@ TEST(GtkAccelerator, MapsTheShellsKeyNamesToGdk) {
       {{Accelerator::control, "Plus"}, GDK_KEY_plus, GDK_CONTROL_MASK},
       {{Accelerator::control, "-"}, GDK_KEY_minus, GDK_CONTROL_MASK},
       {{0, "/"}, GDK_KEY_slash, 0},
+      // The rest of the shell's key table: every key has a GDK key value.
+      {{0, "Tab"}, GDK_KEY_Tab, 0},
+      {{0, "Delete"}, GDK_KEY_Delete, 0},
+      {{0, "Insert"}, GDK_KEY_Insert, 0},
+      {{0, "Home"}, GDK_KEY_Home, 0},
+      {{0, "End"}, GDK_KEY_End, 0},
+      {{0, "Up"}, GDK_KEY_Up, 0},
+      {{0, "Down"}, GDK_KEY_Down, 0},
+      {{0, "Left"}, GDK_KEY_Left, 0},
+      {{0, "F1"}, GDK_KEY_F1, 0},
+      {{0, "Z"}, GDK_KEY_z, 0},
+      {{0, "0"}, GDK_KEY_0, 0},
+      {{0, "="}, GDK_KEY_equal, 0},
+      {{0, ","}, GDK_KEY_comma, 0},
+      {{0, "."}, GDK_KEY_period, 0},
+      {{0, ";"}, GDK_KEY_semicolon, 0},
+      {{0, "'"}, GDK_KEY_apostrophe, 0},
+      {{0, "["}, GDK_KEY_bracketleft, 0},
+      {{0, "]"}, GDK_KEY_bracketright, 0},
+      {{0, "\\"}, GDK_KEY_backslash, 0},
+      {{0, "`"}, GDK_KEY_grave, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.accelerator.key);
@@ -57,9 +78,12 @@ TEST(GtkAccelerator, MapsTheShellsKeyNamesToGdk) {
   }
 }
 
+// A name outside the shell's table has no key: its item goes without the
+// shortcut (menu.hpp).
 TEST(GtkAccelerator, AKeyGdkDoesNotKnowGivesNone) {
   EXPECT_FALSE(gtk::to_gdk({0, "NoSuchKey"}).has_value());
   EXPECT_FALSE(gtk::to_gdk({0, ""}).has_value());
+  EXPECT_FALSE(gtk::to_gdk({0, "f5"}).has_value()) << "only canonical names";
 }
 
 TEST(GtkPermissions, QueryNamesMapToKinds) {

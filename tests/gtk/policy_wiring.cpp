@@ -1,6 +1,7 @@
 // Runs the real GTK backend on the real WebKitGTK engine with recording
 // policies and checks that each kind of engine request reaches its policy:
-// navigations (including redirect hops), new-window requests, permission
+// navigations (including redirect hops), new-window requests (and what an
+// allowed one opens), permission
 // requests and queries, and downloads (requested, finished with a path,
 // finished without one). The engine refuses some of these by itself when no
 // handler is installed, so what a user sees cannot prove the wiring; the
@@ -95,6 +96,7 @@ constexpr const char* kStartPage = R"(<!doctype html><html><body>
 <iframe id="frame" src="FOREIGN/frame"></iframe>
 <a id="away" href="FOREIGN/away">away</a>
 <a id="blank" href="APP/popup-link" target="_blank">new window</a>
+<a id="allowed-blank" href="APP/allowed-link" target="_blank">allowed new window</a>
 <form id="form" action="FOREIGN/form-target" method="post"><input name="q" value="1"></form>
 <script>
 let beats = 0;
@@ -173,7 +175,8 @@ velmora::shell::WebviewWindowBuilder describe(velmora::shell::App& app, velmora:
       })
       .on_new_window([](velmora::url::Url url, velmora::shell::WindowFeatures) {
         recorder.new_windows.push_back(url.href());
-        return NewWindowAnswer::deny();
+        // The program never answers allow; its meaning is checked here.
+        return url.path.rfind("/allowed-", 0) == 0 ? NewWindowAnswer::allow() : NewWindowAnswer::deny();
       })
       .on_permission([](velmora::shell::WebviewHandle, PermissionKind kind) {
         recorder.permissions.push_back(kind);
@@ -272,6 +275,40 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The web view of the visible window that is not the program's, if any.
+WebKitWebView* engine_window_view() {
+  WebKitWebView* found = nullptr;
+  GtkWidget* main = gtk_widget_get_toplevel(GTK_WIDGET(scenario.window->view()));
+  GList* all = gtk_window_list_toplevels();
+  for (GList* w = all; w != nullptr; w = w->next) {
+    GtkWidget* window = GTK_WIDGET(w->data);
+    if (window == main || !gtk_widget_get_visible(window) || !GTK_IS_BIN(window)) continue;
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) found = WEBKIT_WEB_VIEW(child);
+  }
+  g_list_free(all);
+  return found;
+}
+
+std::size_t count_new_windows(const std::string& url) {
+  std::size_t n = 0;
+  for (const auto& seen : recorder.new_windows)
+    if (seen == url) ++n;
+  return n;
+}
+
+bool engine_window_shows(const std::string& url) {
+  WebKitWebView* view = engine_window_view();
+  const gchar* shown = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+  return shown != nullptr && url == shown && !webkit_web_view_is_loading(view);
+}
+
+void close_engine_window() {
+  if (WebKitWebView* view = engine_window_view()) {
+    webkit_web_view_evaluate_javascript(view, "window.close()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
 int visible_toplevels() {
   int n = 0;
   GList* all = gtk_window_list_toplevels();
@@ -322,6 +359,11 @@ void finish() {
   check(script_asked, "window.open reached the new-window policy");
   check(blank_asked, "window.open('') was asked about as about:blank");
   check(count_requests(std::string(kAppHost) + " /popup") == 0, "no new-window request loaded anything");
+  check(count_new_windows(app + "/allowed-script") == 1 && count_new_windows(app + "/allowed-link") == 1,
+        "an allowed new-window request was asked about once");
+  check(count_requests(std::string(kAppHost) + " /allowed-script") == 1 &&
+            count_requests(std::string(kAppHost) + " /allowed-link") == 1,
+        "each allowed new window loaded its page once");
   check(visible_toplevels() == 1, "exactly one window is open");
 
   check(asked_permission(PermissionKind::location), "geolocation reached the permission policy");
@@ -403,6 +445,18 @@ void build_scenario() {
          run_script("document.getElementById('blank').click(); window.open('/popup-script'); window.open('');");
        },
        [] { return recorder.new_windows.size() >= 3; }},
+      // An allowed answer: the engine's own window, showing the target, gone
+      // when its page closes it.
+      {"window.open under an allowed answer opens a window of its own",
+       [] { run_script("window.open('/allowed-script')"); },
+       [app] { return visible_toplevels() == 2 && engine_window_shows(app + "/allowed-script"); }},
+      {"the allowed window closes with its page", [] { close_engine_window(); },
+       [] { return visible_toplevels() == 1; }},
+      {"a target=_blank link under an allowed answer opens a window of its own",
+       [] { run_script("document.getElementById('allowed-blank').click()"); },
+       [app] { return visible_toplevels() == 2 && engine_window_shows(app + "/allowed-link"); }},
+      {"the second allowed window closes with its page", [] { close_engine_window(); },
+       [] { return visible_toplevels() == 1; }},
       {"a permission query reaches the policy",
        [] { run_script("navigator.permissions.query({name: 'geolocation'}).then(s => report('first', s.state));"); },
        [] {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "shell/menu.hpp"
@@ -48,6 +50,51 @@ INSTANTIATE_TEST_SUITE_P(Table, AcceleratorRejects,
                          ::testing::Values("", "+", "Ctrl+", "+F5", "Ctrl++R", "Ctrl", "Ctrl+Shift", "F0", "F25",
                                            "F05", "F5x", "Ctrl+Ctrl+R", "R+Ctrl", "A+B", "Hyper+R", "Ä", " F5",
                                            "F5 "));
+
+// The one key table the backends map from: every key the notation accepts
+// has a meaning, and names that are not canonical have none.
+TEST(KeyMeaning, EveryCanonicalKeyHasOne) {
+  using Kind = KeyMeaning::Kind;
+  struct Case {
+    std::string_view text;
+    std::optional<KeyMeaning> meaning;
+  };
+  const Case cases[] = {
+      {"A", KeyMeaning{Kind::character, 'A'}},
+      {"z", KeyMeaning{Kind::character, 'Z'}},
+      {"7", KeyMeaning{Kind::character, '7'}},
+      {"Plus", KeyMeaning{Kind::character, '+'}},
+      {"Minus", KeyMeaning{Kind::character, '-'}},
+      {"Backslash", KeyMeaning{Kind::character, '\\'}},
+      {"`", KeyMeaning{Kind::character, '`'}},
+      {"F1", KeyMeaning{Kind::function, 0, 1}},
+      {"f24", KeyMeaning{Kind::function, 0, 24}},
+      {"Return", KeyMeaning{Kind::named, 0, 0, NamedKey::enter}},
+      {"Esc", KeyMeaning{Kind::named, 0, 0, NamedKey::escape}},
+      {"Space", KeyMeaning{Kind::named, 0, 0, NamedKey::space}},
+      {"Tab", KeyMeaning{Kind::named, 0, 0, NamedKey::tab}},
+      {"Backspace", KeyMeaning{Kind::named, 0, 0, NamedKey::backspace}},
+      {"Del", KeyMeaning{Kind::named, 0, 0, NamedKey::delete_key}},
+      {"Insert", KeyMeaning{Kind::named, 0, 0, NamedKey::insert}},
+      {"Home", KeyMeaning{Kind::named, 0, 0, NamedKey::home}},
+      {"End", KeyMeaning{Kind::named, 0, 0, NamedKey::end}},
+      {"PageUp", KeyMeaning{Kind::named, 0, 0, NamedKey::page_up}},
+      {"PageDown", KeyMeaning{Kind::named, 0, 0, NamedKey::page_down}},
+      {"ArrowUp", KeyMeaning{Kind::named, 0, 0, NamedKey::up}},
+      {"Down", KeyMeaning{Kind::named, 0, 0, NamedKey::down}},
+      {"Left", KeyMeaning{Kind::named, 0, 0, NamedKey::left}},
+      {"ArrowRight", KeyMeaning{Kind::named, 0, 0, NamedKey::right}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    const auto parsed = parse_accelerator(c.text);
+    ASSERT_TRUE(parsed) << parsed.error().description;
+    EXPECT_EQ(key_meaning(parsed->key), c.meaning);
+  }
+  for (const std::string_view not_canonical : {"", "a", "f5", "F0", "F25", "Return", "NoSuchKey", "+", "AB"}) {
+    EXPECT_FALSE(key_meaning(not_canonical)) << not_canonical;
+  }
+}
 
 // Key events in the order a toolkit without a repeat flag delivers them:
 // F5 (code 71) held with its repeats, another key pressed meanwhile, the

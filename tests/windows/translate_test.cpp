@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_events.hpp"
@@ -395,9 +397,52 @@ TEST(NativeMenu, ItemsCarryTheirKeysAndMapBackToTheirIds) {
   DestroyMenu(handle);
 }
 
-TEST(NativeMenu, KeysWithoutAWindowsKeyAreAnError) {
-  MenuBar bar{"bar", {Submenu{"sub", "Velmora", true, {MenuItem{"x", "X", true, Accelerator{0, "NoSuchKey"}}}}}};
-  EXPECT_FALSE(NativeMenu::make(bar));
+// Every key of the shell's table, as Windows takes it: a virtual key, or
+// none for a key that has no virtual key of its own on every layout, or
+// that comes with the Windows key.
+TEST(NativeMenu, EachKeyOfTheShellsTableHasItsVirtualKeyOrNone) {
+  const std::pair<std::string_view, std::optional<WORD>> cases[] = {
+      {"A", 'A'},          {"Z", 'Z'},           {"0", '0'},           {"9", '9'},
+      {"F1", VK_F1},       {"F24", VK_F24},      {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE},
+      {"Space", VK_SPACE}, {"Tab", VK_TAB},      {"Backspace", VK_BACK}, {"Delete", VK_DELETE},
+      {"Insert", VK_INSERT}, {"Home", VK_HOME},  {"End", VK_END},      {"PageUp", VK_PRIOR},
+      {"PageDown", VK_NEXT}, {"Up", VK_UP},      {"Down", VK_DOWN},    {"Left", VK_LEFT},
+      {"Right", VK_RIGHT}, {"Plus", VK_OEM_PLUS}, {"-", VK_OEM_MINUS}, {",", VK_OEM_COMMA},
+      {".", VK_OEM_PERIOD}, {"=", std::nullopt}, {";", std::nullopt},  {"/", std::nullopt},
+      {"'", std::nullopt}, {"[", std::nullopt},  {"]", std::nullopt},  {"\\", std::nullopt},
+      {"`", std::nullopt}, {"NoSuchKey", std::nullopt},
+  };
+  for (const auto& [key, virtual_key] : cases) {
+    const auto accel = to_accel(Accelerator{Accelerator::control, std::string(key)}, 1000);
+    ASSERT_EQ(accel.has_value(), virtual_key.has_value()) << key;
+    if (!accel) continue;
+    EXPECT_EQ(accel->key, *virtual_key) << key;
+    EXPECT_EQ(accel->fVirt, FVIRTKEY | FCONTROL) << key;
+  }
+  EXPECT_FALSE(to_accel(Accelerator{Accelerator::super, "R"}, 1000)) << "the system keeps the Windows key";
+}
+
+// The shell's rule for such a key: the item stays, without its shortcut.
+TEST(NativeMenu, ItemWhoseKeyWindowsCannotTakeStaysWithoutItsShortcut) {
+  MenuBar bar{"bar", {Submenu{"sub", "Velmora", true,
+                              {MenuItem{"x", "X", true, Accelerator{0, "NoSuchKey"}},
+                               MenuItem{"y", "Y", true, Accelerator{Accelerator::super, "R"}},
+                               MenuItem{"z", "Z", true, Accelerator{0, "F5"}}}}}};
+  auto menu = NativeMenu::make(bar);
+  ASSERT_TRUE(menu) << menu.error().description;
+  ASSERT_EQ(menu->accelerator_entries().size(), 1u);
+  EXPECT_EQ(menu->item_id(menu->accelerator_entries()[0].cmd), "z");
+  HMENU handle = menu->release_menu();
+  HMENU popup = GetSubMenu(handle, 0);
+  ASSERT_EQ(GetMenuItemCount(popup), 3);
+  wchar_t text[64];
+  for (const auto& [position, shown] : {std::pair{0, L"X"}, std::pair{1, L"Y"}, std::pair{2, L"Z\tF5"}}) {
+    ASSERT_GT(GetMenuStringW(popup, position, text, 64, MF_BYPOSITION), 0);
+    EXPECT_STREQ(text, shown);
+    EXPECT_EQ(menu->item_id(static_cast<WORD>(GetMenuItemID(popup, position))),
+              std::string(1, static_cast<char>('x' + position)));
+  }
+  DestroyMenu(handle);
 }
 
 // ---- Pointer lock ------------------------------------------------------------------

@@ -576,6 +576,59 @@ TEST_F(Window, FitsTheWorkAreaOfItsMonitor) {
   EXPECT_EQ(bounds.bottom - bounds.top, client.bottom);
 }
 
+// Fields left unset mean on Windows what shell.hpp says they mean: the
+// developer tools off (the engine's own default is on) and a web view of
+// 800 × 600 logical pixels (the system's default size otherwise).
+TEST_F(Window, UnsetFieldsMeanDeveloperToolsOffAndTheDefaultSize) {
+  Application app{AppContext{}};
+  auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+  environment->result = S_OK;
+  environment->controller = make_fake<FakeController>();
+  WebviewWindowBuilder description(app, "main", ExternalUrl{*url::parse("https://app.velmora.ru/")});
+  auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+  ASSERT_TRUE(made.has_value()) << made.error().description;
+  EXPECT_EQ(environment->controller->webview->settings->devtools, std::optional<BOOL>(FALSE));
+  RECT client{};
+  ASSERT_TRUE(GetClientRect((*made)->hwnd(), &client));
+  // Wine runs at 96 dpi here: logical and physical pixels are the same.
+  EXPECT_EQ(client.right, 800);
+  EXPECT_EQ(client.bottom, 600);
+  EXPECT_EQ(environment->controller->bounds.right - environment->controller->bounds.left, 800);
+}
+
+// A key Windows cannot take (one with the Windows key, or a punctuation key
+// that moves between layouts) costs its item the shortcut, not the window:
+// the item is in the menu without a shortcut and a click still reaches the
+// menu-event handler.
+TEST_F(Window, ItemWhoseKeyWindowsCannotTakeStaysWithoutItsShortcut) {
+  for (const std::string_view text : {"Super+R", "Ctrl+;", "Ctrl+="}) {
+    SCOPED_TRACE(std::string(text));
+    Application app{AppContext{}};
+    std::vector<std::string> log;
+    auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+    environment->result = S_OK;
+    environment->controller = make_fake<FakeController>();
+    auto key = parse_accelerator(text);
+    ASSERT_TRUE(key) << key.error().description;
+    MenuBar bar{"bar", {Submenu{"sub", "Velmora", true,
+                                {MenuItem{"odd", "Odd", true, *key}, MenuItem{"reload", "Reload", true,
+                                                                               *parse_accelerator("F5")}}}}};
+    auto description = main_window(app, log);
+    description.menu(bar);
+    auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+    ASSERT_TRUE(made.has_value()) << made.error().description;
+    HMENU popup = GetSubMenu(GetMenu((*made)->hwnd()), 0);
+    ASSERT_NE(popup, nullptr);
+    wchar_t item[64] = {};
+    ASSERT_GT(GetMenuStringW(popup, 0, item, 64, MF_BYPOSITION), 0);
+    EXPECT_STREQ(item, L"Odd") << "no shortcut shown";
+    ASSERT_GT(GetMenuStringW(popup, 1, item, 64, MF_BYPOSITION), 0);
+    EXPECT_STREQ(item, L"Reload\tF5") << "the other items keep theirs";
+    SendMessageW((*made)->hwnd(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(popup, 0), 0), 0);
+    EXPECT_EQ(log, std::vector<std::string>{"menu main odd"});
+  }
+}
+
 TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   Application app{AppContext{}};
   std::vector<std::string> log;
@@ -1083,11 +1136,18 @@ void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 
 class FailedStart : public Window, public ::testing::WithParamInterface<StartCase> {};
 
+// The identifier names the profile folder that the environment is asked for.
+AppContext test_context() {
+  AppContext context;
+  context.config.identifier = "ru.velmora.window-test";
+  return context;
+}
+
 TEST_P(FailedStart, ShowsTheDialogWithTheReasonAfterOneRetryOfAPassingFailure) {
   const StartCase& c = GetParam();
   std::vector<ComPtr<FakeEnvironment>> environments;
   int asked = 0;
-  Application app{AppContext{}, [&](PCWSTR folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+  Application app{test_context(), [&](PCWSTR folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
                     EXPECT_NE(std::wstring(folder).find(L"\\"), std::wstring::npos) << "the profile folder";
                     const EnvironmentAnswer& answer = c.answers.at(std::min<std::size_t>(asked, c.answers.size() - 1));
                     ++asked;
@@ -1613,6 +1673,17 @@ TEST(Profile, InTheIdentifiersFolderOfLocalApplicationData) {
   auto folder = profile_folder("ru.velmora.client");
   ASSERT_TRUE(folder) << folder.error().description;
   EXPECT_EQ(*folder, std::wstring(local) + L"\\ru.velmora.client");
+}
+
+// The same rule as on Linux: an identifier that is not one plain folder
+// name never becomes a path.
+TEST(Profile, IdentifierThatCannotNameAFolderIsRefused) {
+  for (const std::string_view identifier : {"", "..", "..\\evil", "a/b", "C:\\Windows", "CON", "client."}) {
+    const auto folder = profile_folder(identifier);
+    ASSERT_FALSE(folder) << identifier;
+    EXPECT_NE(folder.error().description.find("cannot name a profile folder"), std::string::npos)
+        << folder.error().description;
+  }
 }
 
 TEST(DefaultIcon, IconGroupAtTheSystemIconSizeAsRgba) {
