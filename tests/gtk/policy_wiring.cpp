@@ -167,8 +167,8 @@ bool is_app(const velmora::url::Url& url) {
 
 velmora::shell::WebviewWindowBuilder describe(velmora::shell::App& app, velmora::url::Url start) {
   velmora::shell::WebviewWindowBuilder window(app, "main", velmora::shell::ExternalUrl{std::move(start)});
+  // Developer tools and the size are left unset: their meaning is checked.
   window.title("policy wiring")
-      .devtools(false)
       .on_navigation([](const velmora::url::Url& url) {
         recorder.navigations.push_back(url.href());
         return is_app(url);
@@ -187,7 +187,6 @@ velmora::shell::WebviewWindowBuilder describe(velmora::shell::App& app, velmora:
             recorder.downloads.push_back({notice.kind, notice.url.href(), notice.path});
             return notice.kind == DownloadNotice::Kind::finished || is_app(notice.url);
           }))
-      .inner_size(800, 600)
       .disable_drag_drop_handler();
   return window;
 }
@@ -332,6 +331,13 @@ void finish() {
   GList* icons = gtk_window_get_default_icon_list();
   check(icons != nullptr, "the configuration record's icon became the default window icon");
   g_list_free(icons);
+
+  WebKitWebView* view = scenario.window->view();
+  check(!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view)),
+        "developer tools left unset are off");
+  check(gtk_widget_get_allocated_width(GTK_WIDGET(view)) == 800 &&
+            gtk_widget_get_allocated_height(GTK_WIDGET(view)) == 600,
+        "a size left unset gives the web view 800 x 600");
 
   check(asked_navigation(app + "/start"), "the start URL reached the navigation policy");
   check(count_requests(std::string(kForeignHost) + " /frame") == 1, "the cross-origin frame loaded");
