@@ -52,7 +52,9 @@ struct WindowFeatures {
 
 // The answer to a new-window request, with one meaning on every backend:
 //  - deny: nothing opens, and the asking page stays where it is;
-//  - create: the page opens in the window the program made for it;
+//  - create: the page would open in the window the program made for it;
+//    no backend hands the engine a window of the program's yet, so it opens
+//    nothing, as deny;
 //  - allow: the engine opens the page in a window of its own, as it would
 //    by itself: the new web view shares the opener's session (cookies,
 //    storage) and has none of the program's handlers (no navigation,
