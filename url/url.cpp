@@ -5,15 +5,17 @@
 // or handed to the host parser whole, so bytes and code points agree.
 #include "url/url.hpp"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstring>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
+#include "url/fast_path.hpp"
 #include "url/host.hpp"
-#include "url/url_internal.hpp"
+#include "url/input.hpp"
+#include "url/parse_helpers.hpp"
 #include "url/percent_encode.hpp"
-#include "url/utf8.hpp"
+#include "url/url_internal.hpp"
 
 namespace velmora::url {
 
@@ -44,27 +46,6 @@ enum class State : std::uint8_t {
 
 constexpr int eof = -1;
 
-constexpr bool is_alpha(int c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
-constexpr char to_lower(int c) noexcept {
-  return static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
-}
-
-// Default port of a special scheme; -1 for "file" and non-special schemes.
-long default_port(std::string_view scheme) noexcept {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return -1;
-}
-
-bool is_special_scheme(std::string_view scheme) noexcept {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
-}
-
-constexpr bool is_c0_or_space(unsigned char c) noexcept { return c <= 0x20; }
-
 // "C:" or "C|".
 bool is_windows_drive_letter(std::string_view s) noexcept {
   return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
@@ -80,66 +61,6 @@ bool starts_with_windows_drive_letter(std::string_view s) noexcept {
   if (s.size() == 2) return true;
   const char c = s[2];
   return c == '/' || c == '\\' || c == '?' || c == '#';
-}
-
-bool iequals(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  }
-  return true;
-}
-
-bool is_single_dot(std::string_view s) noexcept { return s == "." || iequals(s, "%2e"); }
-
-bool is_double_dot(std::string_view s) noexcept {
-  return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
-}
-
-// Removes tabs and newlines everywhere, and C0 controls and spaces at both
-// ends; then repairs invalid UTF-8. Returns false when `input` needs none of
-// this, so the common case parses the caller's text without a copy.
-bool clean_input(std::string_view input, std::string& out) {
-  std::size_t begin = 0;
-  std::size_t end = input.size();
-  while (begin < end && is_c0_or_space(static_cast<unsigned char>(input[begin]))) ++begin;
-  while (end > begin && is_c0_or_space(static_cast<unsigned char>(input[end - 1]))) --end;
-  const std::string_view trimmed = input.substr(begin, end - begin);
-  // Eight bytes at a time: any byte above 0x7F, any byte below 0x0E (which
-  // covers tab, LF and CR); the exact search runs only after a hit.
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  std::uint64_t any_high = 0;
-  std::uint64_t any_low = 0;
-  std::size_t k = 0;
-  for (; k + 8 <= trimmed.size(); k += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, trimmed.data() + k, 8);
-    any_high |= w;
-    any_low |= (w - ones * 0x0E) & ~w;
-  }
-  bool low = (any_low & highs) != 0;
-  for (; k < trimmed.size(); ++k) {
-    const auto c = static_cast<unsigned char>(trimmed[k]);
-    any_high |= c;
-    low |= c < 0x0E;
-  }
-  const bool has_non_ascii = (any_high & highs) != 0;
-  const bool has_tab_or_newline =
-      (low || has_non_ascii) && trimmed.find_first_of("\t\n\r") != std::string_view::npos;
-  const bool valid = !has_non_ascii || is_valid_utf8(trimmed);
-  if (trimmed.size() == input.size() && !has_tab_or_newline && valid) return false;
-  std::string stripped;
-  if (has_tab_or_newline) {
-    stripped.reserve(trimmed.size());
-    for (char ch : trimmed) {
-      if (ch != '\t' && ch != '\n' && ch != '\r') stripped.push_back(ch);
-    }
-  } else {
-    stripped.assign(trimmed);
-  }
-  out = valid ? std::move(stripped) : repair_utf8(stripped);
-  return true;
 }
 
 class Parser {
@@ -605,139 +526,6 @@ std::expected<Url, ParseError> Parser::run() {
   }
   if (url_.password && url_.password->empty()) url_.password.reset();
   return std::move(url_);
-}
-
-// The shortcut for the URLs the client sees all day: an http(s), ws(s) or
-// ftp URL with "//", a plain ASCII domain, maybe a port, and a path, query
-// and fragment that need no percent-encoding and hold no dot segments. For
-// those the state machine would only copy the text. Fills `url` (a fresh
-// record) only on success; anything else returns false untouched and goes
-// through the state machine. Tests compare both ways on
-// the conformance inputs.
-// Byte classes for the shortcut, one bit each.
-enum : std::uint8_t {
-  host_plain = 1,      // a-z 0-9 - .
-  host_upper = 2,      // A-Z
-  path_plain = 4,      // neither percent-encoded in paths nor ending a segment
-  query_plain = 8,     // not percent-encoded in special queries, not "#"
-  fragment_plain = 16  // not percent-encoded in fragments
-};
-
-constexpr std::array<std::uint8_t, 256> make_classes() noexcept {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned c = 0; c < 0x80; ++c) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.') t[c] |= host_plain;
-    if (b >= 'A' && b <= 'Z') t[c] |= host_upper;
-    if (!in_encode_set(b, EncodeSet::path) && b != '/' && b != '\\') t[c] |= path_plain;
-    if (!in_encode_set(b, EncodeSet::special_query)) t[c] |= query_plain;
-    if (!in_encode_set(b, EncodeSet::fragment)) t[c] |= fragment_plain;
-  }
-  return t;
-}
-
-constexpr auto classes = make_classes();
-
-bool parse_common(std::string_view s, Url& url) {
-  // Scheme.
-  std::size_t i = 0;
-  char scheme_buf[6];
-  while (i < s.size() && i < 6 && is_alpha(static_cast<unsigned char>(s[i]))) {
-    scheme_buf[i] = to_lower(static_cast<unsigned char>(s[i]));
-    ++i;
-  }
-  if (i == 0 || i >= s.size() || s[i] != ':') return false;
-  const std::string_view scheme(scheme_buf, i);
-  const long port_default = default_port(scheme);
-  if (port_default < 0) return false;  // not special, or "file"
-  ++i;
-  if (s.size() < i + 3 || s[i] != '/' || s[i + 1] != '/' || s[i + 2] == '/' || s[i + 2] == '\\') {
-    return false;
-  }
-  i += 2;
-
-  // Host: a-z 0-9 - . (upper case is lower-cased); not ending in a number.
-  const std::size_t host_begin = i;
-  std::uint8_t seen = 0;
-  while (i < s.size()) {
-    const std::uint8_t cls = classes[static_cast<unsigned char>(s[i])];
-    if ((cls & (host_plain | host_upper)) == 0) break;
-    seen |= cls;
-    ++i;
-  }
-  const bool upper = (seen & host_upper) != 0;
-  const std::string_view host = s.substr(host_begin, i - host_begin);
-  if (host.empty()) return false;
-  {
-    std::string_view last = host;
-    if (last.back() == '.') last.remove_suffix(1);
-    const std::size_t dot = last.rfind('.');
-    if (dot != std::string_view::npos) last.remove_prefix(dot + 1);
-    if (last.empty() || is_digit(static_cast<unsigned char>(last.front()))) return false;
-  }
-
-  // Port.
-  std::optional<std::uint16_t> port;
-  if (i < s.size() && s[i] == ':') {
-    ++i;
-    long value = 0;
-    const std::size_t digits_begin = i;
-    while (i < s.size() && is_digit(static_cast<unsigned char>(s[i]))) {
-      value = value * 10 + (s[i] - '0');
-      if (value > 65535) return false;
-      ++i;
-    }
-    if (i > digits_begin && value != port_default) port = static_cast<std::uint16_t>(value);
-  }
-  if (i < s.size() && s[i] != '/' && s[i] != '?' && s[i] != '#') return false;
-
-  // Path, segment by segment.
-  const std::size_t path_begin = i;
-  while (i < s.size() && s[i] != '?' && s[i] != '#') {
-    const std::size_t seg_begin = ++i;  // past the "/"
-    while (i < s.size() && (classes[static_cast<unsigned char>(s[i])] & path_plain) != 0) ++i;
-    if (i < s.size() && s[i] != '/' && s[i] != '?' && s[i] != '#') return false;
-    const std::string_view seg = s.substr(seg_begin, i - seg_begin);
-    if (!seg.empty() && seg.size() <= 6 && (seg[0] == '.' || seg[0] == '%') &&
-        (is_single_dot(seg) || is_double_dot(seg))) {
-      return false;
-    }
-  }
-  const std::string_view path = s.substr(path_begin, i - path_begin);
-
-  // Query and fragment.
-  std::optional<std::string_view> query;
-  std::optional<std::string_view> fragment;
-  if (i < s.size() && s[i] == '?') {
-    const std::size_t q = ++i;
-    while (i < s.size() && (classes[static_cast<unsigned char>(s[i])] & query_plain) != 0) ++i;
-    if (i < s.size() && s[i] != '#') return false;
-    query = s.substr(q, i - q);
-  }
-  if (i < s.size() && s[i] == '#') {
-    const std::size_t f = ++i;
-    while (i < s.size() && (classes[static_cast<unsigned char>(s[i])] & fragment_plain) != 0) ++i;
-    if (i < s.size()) return false;
-    fragment = s.substr(f);
-  }
-
-  url.scheme.assign(scheme);
-  url.host_kind = HostKind::domain;
-  url.host.assign(host);
-  if (upper) {
-    for (char& ch : url.host) ch = to_lower(static_cast<unsigned char>(ch));
-  }
-  url.port = port;
-  // The record is fresh, so appending is assigning (and g++ 12 at -O3 warns
-  // wrongly about assigning a literal here).
-  if (path.empty()) {
-    url.path.push_back('/');
-  } else {
-    url.path.append(path);
-  }
-  if (query) url.query.emplace(*query);
-  if (fragment) url.fragment.emplace(*fragment);
-  return true;
 }
 
 }  // namespace
