@@ -67,6 +67,9 @@ bool parse_common(std::string_view s, Url& url) {
   const bool upper = (seen & host_upper) != 0;
   const std::string_view host = s.substr(host_begin, i - host_begin);
   if (host.empty()) return false;
+  // https://url.spec.whatwg.org/#ends-in-a-number-checker, cut short: a last
+  // label that starts with a digit may be a number, so the state machine
+  // decides.
   {
     std::string_view last = host;
     if (last.back() == '.') last.remove_suffix(1);

@@ -10,6 +10,7 @@ namespace velmora::url {
 
 namespace {
 
+// https://infra.spec.whatwg.org/#c0-control-or-space
 constexpr bool is_c0_or_space(unsigned char c) noexcept { return c <= 0x20; }
 
 }  // namespace

@@ -14,6 +14,7 @@ constexpr char to_lower(int c) noexcept {
   return static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
 }
 
+// https://url.spec.whatwg.org/#default-port
 // Default port of a special scheme; -1 for "file" and non-special schemes.
 inline long default_port(std::string_view scheme) noexcept {
   if (scheme == "http" || scheme == "ws") return 80;
@@ -22,6 +23,7 @@ inline long default_port(std::string_view scheme) noexcept {
   return -1;
 }
 
+// https://url.spec.whatwg.org/#special-scheme
 inline bool is_special_scheme(std::string_view scheme) noexcept {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
          scheme == "ftp" || scheme == "file";
@@ -36,8 +38,10 @@ inline bool iequals(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
+// https://url.spec.whatwg.org/#single-dot-path-segment
 inline bool is_single_dot(std::string_view s) noexcept { return s == "." || iequals(s, "%2e"); }
 
+// https://url.spec.whatwg.org/#double-dot-path-segment
 inline bool is_double_dot(std::string_view s) noexcept {
   return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
 }

@@ -46,16 +46,19 @@ enum class State : std::uint8_t {
 
 constexpr int eof = -1;
 
+// https://url.spec.whatwg.org/#windows-drive-letter
 // "C:" or "C|".
 bool is_windows_drive_letter(std::string_view s) noexcept {
   return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
 }
 
+// https://url.spec.whatwg.org/#normalized-windows-drive-letter
 // "C:" only.
 bool is_normalized_windows_drive_letter(std::string_view s) noexcept {
   return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
 }
 
+// https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
 bool starts_with_windows_drive_letter(std::string_view s) noexcept {
   if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
   if (s.size() == 2) return true;
@@ -131,6 +134,7 @@ class Parser {
   std::ptrdiff_t p_ = 0;  // steps back to -1 when a state starts over
 };
 
+// https://url.spec.whatwg.org/#shorten-a-urls-path
 void Parser::shorten_path() {
   std::string& path = url_.path;
   if (path.empty()) return;
@@ -150,6 +154,7 @@ bool Parser::set_host(std::string_view text) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#concept-basic-url-parser
 std::expected<Url, ParseError> Parser::run() {
   bool at_sign_seen = false;
   bool inside_brackets = false;
@@ -159,6 +164,7 @@ std::expected<Url, ParseError> Parser::run() {
   for (p_ = 0;; ++p_) {
     const int c = at(p_);
     switch (state_) {
+      // https://url.spec.whatwg.org/#scheme-start-state
       case State::scheme_start:
         if (is_alpha(c)) {
           buffer_.push_back(to_lower(c));
@@ -169,6 +175,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#scheme-state
       case State::scheme:
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
           buffer_.push_back(to_lower(c));
@@ -195,6 +202,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#no-scheme-state
       case State::no_scheme:
         if (base_ == nullptr || (base_->opaque_path && c != '#')) {
           return std::unexpected(ParseError{"missing scheme, and no usable base URL"});
@@ -214,6 +222,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#special-relative-or-authority-state
       case State::special_relative_or_authority:
         if (c == '/' && remaining().starts_with('/')) {
           state_ = State::special_authority_ignore_slashes;
@@ -224,6 +233,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#path-or-authority-state
       case State::path_or_authority:
         if (c == '/') {
           state_ = State::authority;
@@ -233,6 +243,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#relative-state
       case State::relative:
         set_scheme(base_->scheme);
         if (c == '/' || (special() && c == '\\')) {
@@ -254,6 +265,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#relative-slash-state
       case State::relative_slash:
         if (special() && (c == '/' || c == '\\')) {
           state_ = State::special_authority_ignore_slashes;
@@ -266,6 +278,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#special-authority-slashes-state
       case State::special_authority_slashes:
         if (c == '/' && remaining().starts_with('/')) {
           state_ = State::special_authority_ignore_slashes;
@@ -276,6 +289,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#special-authority-ignore-slashes-state
       case State::special_authority_ignore_slashes:
         if (c != '/' && c != '\\') {
           state_ = State::authority;
@@ -283,6 +297,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#authority-state
       case State::authority:
         if (c == '@') {
           if (at_sign_seen) buffer_.insert(0, "%40");
@@ -315,6 +330,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#host-state
       case State::host:
         if (c == ':' && !inside_brackets) {
           if (buffer_.empty()) return std::unexpected(ParseError{"missing host"});
@@ -342,6 +358,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#port-state
       case State::port:
         if (is_digit(c)) {
           buffer_.push_back(static_cast<char>(c));
@@ -366,6 +383,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#file-state
       case State::file:
         set_scheme("file");
         url_.host_kind = HostKind::empty;
@@ -397,6 +415,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#file-slash-state
       case State::file_slash:
         if (c == '/' || c == '\\') {
           state_ = State::file_host;
@@ -416,6 +435,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#file-host-state
       case State::file_host:
         if (c == eof || c == '/' || c == '\\' || c == '?' || c == '#') {
           --p_;
@@ -441,6 +461,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#path-start-state
       case State::path_start:
         if (special()) {
           state_ = State::path;
@@ -455,6 +476,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#path-state
       case State::path:
         if (c == eof || c == '/' || (special() && c == '\\') || c == '?' || c == '#') {
           const bool slash = c == '/' || (special() && c == '\\');
@@ -483,6 +505,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state (the opaque path state)
       case State::opaque_path:
         if (c == '?') {
           start_query();
@@ -502,6 +525,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#query-state
       case State::query:
         if (c == '#') {
           start_fragment();
@@ -513,6 +537,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#fragment-state
       case State::fragment:
         if (c != eof &&
             !take_run(*url_.fragment,
@@ -530,8 +555,10 @@ std::expected<Url, ParseError> Parser::run() {
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#is-special
 bool Url::is_special() const noexcept { return is_special_scheme(scheme); }
 
+// https://url.spec.whatwg.org/#concept-url-serializer
 std::string Url::href() const {
   std::string out;
   out.reserve(scheme.size() + username.size() + host.size() + path.size() + 16 +
@@ -571,6 +598,7 @@ std::string Url::href() const {
   return out;
 }
 
+// https://url.spec.whatwg.org/#concept-basic-url-parser
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   std::string cleaned;
   const std::string_view text = clean_input(input, cleaned) ? std::string_view(cleaned) : input;
