@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "shell/win32/error.hpp"
@@ -197,7 +196,7 @@ Result<void> run(Builder builder, AppContext context) {
     if (got == 0) status = static_cast<int>(msg.wParam);
   }
   CoUninitialize();
-  std::exit(status);
+  end_process(status);
 }
 
 }  // namespace velmora::shell
