@@ -1,7 +1,7 @@
 // Between the web view's events and the shell's request policies: each
 // function reads one engine event, asks its policy, and sets the answer on
-// the event. Nothing here decides anything itself; engine text that is not a
-// URL is settled here without asking, always on the refusing side.
+// the event. Nothing here decides anything itself: engine text that is not a
+// URL is settled by shell/engine_url.hpp's rules, always on the refusing side.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@
 namespace velmora::shell::win32 {
 
 // Before a navigation of the page (every redirect hop too): cancels it when
-// the policy says no, or when its text does not parse.
+// the policy says no, or when its text does not parse (with or without a policy).
 HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, NavigationHandler& policy);
 
 // A new-window request, answered from the window's task queue while the
