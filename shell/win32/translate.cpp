@@ -96,7 +96,8 @@ HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args,
 
 bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, DownloadHandler& policy,
                           WebviewHandle view) {
-  if (!policy || !*policy) return true;
+  // Handled whatever comes: left to the engine, the file would be saved
+  // where it likes, without a policy's word.
   args.put_Handled(TRUE);
   ComPtr<ICoreWebView2DownloadOperation> download;
   CoTaskString uri;

@@ -37,8 +37,9 @@ HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args,
                                 WebviewHandle view);
 
 // A download about to start. It is always marked handled, so the engine shows
-// no download panel; it is cancelled when the policy says no or its URL does
-// not parse, and saved where the policy leaves the destination otherwise.
+// no download panel; it is cancelled when the policy says no, when there is
+// no policy to ask or its URL does not parse, and saved where the policy
+// leaves the destination otherwise.
 // Returns whether it goes ahead (its end is then worth watching).
 bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, DownloadHandler& policy,
                           WebviewHandle view);
