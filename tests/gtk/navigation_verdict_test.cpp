@@ -11,6 +11,7 @@
 
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/navigation_verdict.hpp"
+#include "shell/gtk/page_guard/let_through_list.hpp"
 
 // ---- Allocation that fails on demand ----------------------------------------
 // Every plain allocation of this test program goes through here, so a test
@@ -259,6 +260,27 @@ TEST(GtkMainFrameLoad, NoMemoryInsideTheHandlerEndsNothing) {
         std::exit(failed_allocation && provisional ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The web process keeps the let-through URLs from its message handler.
+TEST(GtkPageGuard, NoMemoryForALetThroughUrlEndsNothing) {
+  EXPECT_EXIT(
+      {
+        velmora::shell::gtk::page_guard::LetThroughList list;
+        list.add("https://elsewhere.example/kept");
+        refuse_memory = true;
+        list.add("https://elsewhere.example/a-long-enough-path-to-need-memory");
+        refuse_memory = false;
+        const bool ok = refused_allocations.load() > 0 && list.contains("https://elsewhere.example/kept") &&
+                        !list.contains("https://elsewhere.example/a-long-enough-path-to-need-memory");
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  velmora::shell::gtk::page_guard::LetThroughList list;
+  for (int i = 0; i < 40; ++i) list.add(("https://elsewhere.example/" + std::to_string(i)).c_str());
+  EXPECT_FALSE(list.contains("https://elsewhere.example/7"));  // only the recent ones are kept
+  EXPECT_TRUE(list.contains("https://elsewhere.example/8"));
+  EXPECT_TRUE(list.contains("https://elsewhere.example/39"));
 }
 
 }  // namespace
