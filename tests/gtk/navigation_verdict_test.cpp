@@ -1,6 +1,7 @@
 // The GTK backend's verdict on a navigation, for every combination of what
-// the shell knows of it, and the main-frame bookkeeping of a starting load
-// when memory runs out inside the engine's signal handler.
+// the shell knows of it; the main-frame bookkeeping of a starting load and the
+// page guard's let-through list when memory runs out inside the engine's
+// signal handlers.
 #include <gtest/gtest.h>
 
 #include <array>
