@@ -55,10 +55,12 @@ void fail_setup(const Error& error) {
   std::fputs("Failed to setup app: error encountered during setup hook: ", stderr);
   std::fputs(error.description.c_str(), stderr);
   std::fputc('\n', stderr);
-  std::fflush(stderr);
-  // The event loop and the engine's own threads are still alive here: running
-  // static destructors under them could crash or hang instead of reporting.
-  std::_Exit(101);
+  end_process(101);
+}
+
+void end_process(int status) noexcept {
+  std::fflush(nullptr);  // every open C stream: standard output and error too
+  std::_Exit(status);
 }
 
 }  // namespace velmora::shell

@@ -325,6 +325,13 @@ class Builder {
 // Ends the process after a failed setup hook, with the shell's report.
 [[noreturn]] void fail_setup(const Error& error);
 
+// The one way the shell ends the process: standard output and standard error
+// are flushed, then the process ends with `status` at once. The event loop
+// has run and the engine's own threads may still be alive: static
+// destructors and exit handlers running under them could crash or hang, so
+// none run.
+[[noreturn]] void end_process(int status) noexcept;
+
 // Runs the setup hook as every backend does: its error, or an error for an
 // exception that escapes it, so that a hook that throws gets the same report
 // and status as one that fails.

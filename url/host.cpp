@@ -12,6 +12,7 @@ namespace {
 
 constexpr bool is_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 
+// https://url.spec.whatwg.org/#forbidden-host-code-point
 constexpr bool is_forbidden_host_byte(unsigned char c) noexcept {
   switch (c) {
     case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
@@ -22,6 +23,7 @@ constexpr bool is_forbidden_host_byte(unsigned char c) noexcept {
   }
 }
 
+// https://url.spec.whatwg.org/#ipv4-number-parser
 // An IPv4 number: decimal, octal with a leading 0, hex with 0x. Values that
 // do not fit in 64 bits saturate; anything above 2^32 fails later anyway.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
@@ -50,6 +52,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   return value;
 }
 
+// https://url.spec.whatwg.org/#ends-in-a-number-checker
 // Whether the last label (ignoring one trailing dot) is a number, in which
 // case the host must be an IPv4 address.
 bool ends_in_number(std::string_view input) {
@@ -67,6 +70,7 @@ bool ends_in_number(std::string_view input) {
   return parse_ipv4_number(last).has_value();
 }
 
+// https://url.spec.whatwg.org/#concept-opaque-host-parser
 std::optional<std::string> parse_opaque_host(std::string_view input) {
   for (char ch : input) {
     if (is_forbidden_host_byte(static_cast<unsigned char>(ch))) return std::nullopt;
@@ -79,6 +83,7 @@ std::optional<std::string> parse_opaque_host(std::string_view input) {
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#concept-ipv4-parser
 std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   if (!input.empty() && input.back() == '.' && input.size() > 1) input.remove_suffix(1);
   std::uint64_t numbers[4] = {};
@@ -105,6 +110,7 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   return static_cast<std::uint32_t>(address);
 }
 
+// https://url.spec.whatwg.org/#concept-ipv6-parser
 std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
   std::array<std::uint16_t, 8> address{};
   std::size_t piece = 0;
@@ -193,6 +199,7 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
   return address;
 }
 
+// https://url.spec.whatwg.org/#concept-ipv4-serializer
 std::string serialize_ipv4(std::uint32_t address) {
   std::string out;
   out.reserve(15);
@@ -206,6 +213,7 @@ std::string serialize_ipv4(std::uint32_t address) {
   return out;
 }
 
+// https://url.spec.whatwg.org/#concept-ipv6-serializer
 std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
   // Compress the first longest run of two or more zero pieces.
   std::optional<std::size_t> compress;
@@ -242,6 +250,7 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
   return out;
 }
 
+// https://url.spec.whatwg.org/#concept-host-parser
 std::optional<ParsedHost> parse_host(std::string_view input, bool is_opaque) {
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return std::nullopt;

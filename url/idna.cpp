@@ -6,6 +6,7 @@ namespace velmora::url {
 
 namespace {
 
+// https://url.spec.whatwg.org/#forbidden-domain-code-point
 // Forbidden domain code points that can appear in an ASCII domain: the C0
 // controls, space, # % / : < > ? @ [ \ ] ^ | and DEL.
 constexpr std::array<bool, 128> make_forbidden_table() noexcept {
@@ -37,6 +38,7 @@ bool is_ascii(std::string_view domain) noexcept {
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#concept-domain-to-ascii
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   if (!be_strict && is_ascii(domain)) {
     // One pass: lower-case and check for forbidden code points.

@@ -14,11 +14,13 @@
 
 namespace velmora::url {
 
+// https://url.spec.whatwg.org/#concept-domain-to-ascii
 // The URL Standard's "domain to ASCII". `domain` is valid UTF-8 (already
 // percent-decoded). Returns the ASCII domain, or nothing on failure.
 [[nodiscard]] std::optional<std::string> domain_to_ascii(std::string_view domain,
                                                          bool be_strict);
 
+// https://www.unicode.org/reports/tr46/#ToASCII
 // UTS #46 ToASCII with the options the URL Standard names: CheckHyphens=false,
 // CheckBidi=true, CheckJoiners=true, UseSTD3ASCIIRules=be_strict,
 // Transitional_Processing=false, VerifyDnsLength=be_strict,

@@ -13,13 +13,13 @@
 namespace velmora::url {
 
 enum class EncodeSet : std::uint8_t {
-  c0_control,
-  fragment,
-  query,
-  special_query,
-  path,
-  userinfo,
-  component,
+  c0_control,     // https://url.spec.whatwg.org/#c0-control-percent-encode-set
+  fragment,       // https://url.spec.whatwg.org/#fragment-percent-encode-set
+  query,          // https://url.spec.whatwg.org/#query-percent-encode-set
+  special_query,  // https://url.spec.whatwg.org/#special-query-percent-encode-set
+  path,           // https://url.spec.whatwg.org/#path-percent-encode-set
+  userinfo,       // https://url.spec.whatwg.org/#userinfo-percent-encode-set
+  component,      // https://url.spec.whatwg.org/#component-percent-encode-set
 };
 
 namespace detail {
@@ -60,12 +60,14 @@ inline constexpr auto encode_table = make_encode_table();
   return byte >= 0x80 || (detail::encode_table[byte] & detail::set_bit(set)) != 0;
 }
 
+// https://url.spec.whatwg.org/#percent-encode
 // Appends `byte` to `out`, as %XX (upper-case hex) when the set holds it.
 void append_encoded(std::string& out, unsigned char byte, EncodeSet set);
 
 // Appends every byte of `text`, percent-encoding the ones the set holds.
 void append_encoded(std::string& out, std::string_view text, EncodeSet set);
 
+// https://url.spec.whatwg.org/#string-percent-decode
 // Replaces each %XX (two hex digits) by its byte; other bytes stay as they are.
 [[nodiscard]] std::string percent_decode(std::string_view text);
 

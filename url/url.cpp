@@ -5,15 +5,17 @@
 // or handed to the host parser whole, so bytes and code points agree.
 #include "url/url.hpp"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstring>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
+#include "url/fast_path.hpp"
 #include "url/host.hpp"
-#include "url/url_internal.hpp"
+#include "url/input.hpp"
+#include "url/parse_helpers.hpp"
 #include "url/percent_encode.hpp"
-#include "url/utf8.hpp"
+#include "url/url_internal.hpp"
 
 namespace velmora::url {
 
@@ -44,102 +46,24 @@ enum class State : std::uint8_t {
 
 constexpr int eof = -1;
 
-constexpr bool is_alpha(int c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
-constexpr char to_lower(int c) noexcept {
-  return static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
-}
-
-// Default port of a special scheme; -1 for "file" and non-special schemes.
-long default_port(std::string_view scheme) noexcept {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return -1;
-}
-
-bool is_special_scheme(std::string_view scheme) noexcept {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
-}
-
-constexpr bool is_c0_or_space(unsigned char c) noexcept { return c <= 0x20; }
-
+// https://url.spec.whatwg.org/#windows-drive-letter
 // "C:" or "C|".
 bool is_windows_drive_letter(std::string_view s) noexcept {
   return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
 }
 
+// https://url.spec.whatwg.org/#normalized-windows-drive-letter
 // "C:" only.
 bool is_normalized_windows_drive_letter(std::string_view s) noexcept {
   return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
 }
 
+// https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
 bool starts_with_windows_drive_letter(std::string_view s) noexcept {
   if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
   if (s.size() == 2) return true;
   const char c = s[2];
   return c == '/' || c == '\\' || c == '?' || c == '#';
-}
-
-bool iequals(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  }
-  return true;
-}
-
-bool is_single_dot(std::string_view s) noexcept { return s == "." || iequals(s, "%2e"); }
-
-bool is_double_dot(std::string_view s) noexcept {
-  return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
-}
-
-// Removes tabs and newlines everywhere, and C0 controls and spaces at both
-// ends; then repairs invalid UTF-8. Returns false when `input` needs none of
-// this, so the common case parses the caller's text without a copy.
-bool clean_input(std::string_view input, std::string& out) {
-  std::size_t begin = 0;
-  std::size_t end = input.size();
-  while (begin < end && is_c0_or_space(static_cast<unsigned char>(input[begin]))) ++begin;
-  while (end > begin && is_c0_or_space(static_cast<unsigned char>(input[end - 1]))) --end;
-  const std::string_view trimmed = input.substr(begin, end - begin);
-  // Eight bytes at a time: any byte above 0x7F, any byte below 0x0E (which
-  // covers tab, LF and CR); the exact search runs only after a hit.
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  std::uint64_t any_high = 0;
-  std::uint64_t any_low = 0;
-  std::size_t k = 0;
-  for (; k + 8 <= trimmed.size(); k += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, trimmed.data() + k, 8);
-    any_high |= w;
-    any_low |= (w - ones * 0x0E) & ~w;
-  }
-  bool low = (any_low & highs) != 0;
-  for (; k < trimmed.size(); ++k) {
-    const auto c = static_cast<unsigned char>(trimmed[k]);
-    any_high |= c;
-    low |= c < 0x0E;
-  }
-  const bool has_non_ascii = (any_high & highs) != 0;
-  const bool has_tab_or_newline =
-      (low || has_non_ascii) && trimmed.find_first_of("\t\n\r") != std::string_view::npos;
-  const bool valid = !has_non_ascii || is_valid_utf8(trimmed);
-  if (trimmed.size() == input.size() && !has_tab_or_newline && valid) return false;
-  std::string stripped;
-  if (has_tab_or_newline) {
-    stripped.reserve(trimmed.size());
-    for (char ch : trimmed) {
-      if (ch != '\t' && ch != '\n' && ch != '\r') stripped.push_back(ch);
-    }
-  } else {
-    stripped.assign(trimmed);
-  }
-  out = valid ? std::move(stripped) : repair_utf8(stripped);
-  return true;
 }
 
 class Parser {
@@ -210,6 +134,7 @@ class Parser {
   std::ptrdiff_t p_ = 0;  // steps back to -1 when a state starts over
 };
 
+// https://url.spec.whatwg.org/#shorten-a-urls-path
 void Parser::shorten_path() {
   std::string& path = url_.path;
   if (path.empty()) return;
@@ -229,6 +154,7 @@ bool Parser::set_host(std::string_view text) {
   return true;
 }
 
+// https://url.spec.whatwg.org/#concept-basic-url-parser
 std::expected<Url, ParseError> Parser::run() {
   bool at_sign_seen = false;
   bool inside_brackets = false;
@@ -238,6 +164,7 @@ std::expected<Url, ParseError> Parser::run() {
   for (p_ = 0;; ++p_) {
     const int c = at(p_);
     switch (state_) {
+      // https://url.spec.whatwg.org/#scheme-start-state
       case State::scheme_start:
         if (is_alpha(c)) {
           buffer_.push_back(to_lower(c));
@@ -248,6 +175,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#scheme-state
       case State::scheme:
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
           buffer_.push_back(to_lower(c));
@@ -274,6 +202,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#no-scheme-state
       case State::no_scheme:
         if (base_ == nullptr || (base_->opaque_path && c != '#')) {
           return std::unexpected(ParseError{"missing scheme, and no usable base URL"});
@@ -293,6 +222,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#special-relative-or-authority-state
       case State::special_relative_or_authority:
         if (c == '/' && remaining().starts_with('/')) {
           state_ = State::special_authority_ignore_slashes;
@@ -303,6 +233,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#path-or-authority-state
       case State::path_or_authority:
         if (c == '/') {
           state_ = State::authority;
@@ -312,6 +243,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#relative-state
       case State::relative:
         set_scheme(base_->scheme);
         if (c == '/' || (special() && c == '\\')) {
@@ -333,6 +265,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#relative-slash-state
       case State::relative_slash:
         if (special() && (c == '/' || c == '\\')) {
           state_ = State::special_authority_ignore_slashes;
@@ -345,6 +278,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#special-authority-slashes-state
       case State::special_authority_slashes:
         if (c == '/' && remaining().starts_with('/')) {
           state_ = State::special_authority_ignore_slashes;
@@ -355,6 +289,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#special-authority-ignore-slashes-state
       case State::special_authority_ignore_slashes:
         if (c != '/' && c != '\\') {
           state_ = State::authority;
@@ -362,6 +297,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#authority-state
       case State::authority:
         if (c == '@') {
           if (at_sign_seen) buffer_.insert(0, "%40");
@@ -394,6 +330,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#host-state
       case State::host:
         if (c == ':' && !inside_brackets) {
           if (buffer_.empty()) return std::unexpected(ParseError{"missing host"});
@@ -421,6 +358,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#port-state
       case State::port:
         if (is_digit(c)) {
           buffer_.push_back(static_cast<char>(c));
@@ -445,6 +383,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#file-state
       case State::file:
         set_scheme("file");
         url_.host_kind = HostKind::empty;
@@ -476,6 +415,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#file-slash-state
       case State::file_slash:
         if (c == '/' || c == '\\') {
           state_ = State::file_host;
@@ -495,6 +435,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#file-host-state
       case State::file_host:
         if (c == eof || c == '/' || c == '\\' || c == '?' || c == '#') {
           --p_;
@@ -520,6 +461,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#path-start-state
       case State::path_start:
         if (special()) {
           state_ = State::path;
@@ -534,6 +476,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#path-state
       case State::path:
         if (c == eof || c == '/' || (special() && c == '\\') || c == '?' || c == '#') {
           const bool slash = c == '/' || (special() && c == '\\');
@@ -562,6 +505,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state (the opaque path state)
       case State::opaque_path:
         if (c == '?') {
           start_query();
@@ -581,6 +525,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#query-state
       case State::query:
         if (c == '#') {
           start_fragment();
@@ -592,6 +537,7 @@ std::expected<Url, ParseError> Parser::run() {
         }
         break;
 
+      // https://url.spec.whatwg.org/#fragment-state
       case State::fragment:
         if (c != eof &&
             !take_run(*url_.fragment,
@@ -607,143 +553,12 @@ std::expected<Url, ParseError> Parser::run() {
   return std::move(url_);
 }
 
-// The shortcut for the URLs the client sees all day: an http(s), ws(s) or
-// ftp URL with "//", a plain ASCII domain, maybe a port, and a path, query
-// and fragment that need no percent-encoding and hold no dot segments. For
-// those the state machine would only copy the text. Fills `url` (a fresh
-// record) only on success; anything else returns false untouched and goes
-// through the state machine. Tests compare both ways on
-// the conformance inputs.
-// Byte classes for the shortcut, one bit each.
-enum : std::uint8_t {
-  host_plain = 1,      // a-z 0-9 - .
-  host_upper = 2,      // A-Z
-  path_plain = 4,      // neither percent-encoded in paths nor ending a segment
-  query_plain = 8,     // not percent-encoded in special queries, not "#"
-  fragment_plain = 16  // not percent-encoded in fragments
-};
-
-constexpr std::array<std::uint8_t, 256> make_classes() noexcept {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned c = 0; c < 0x80; ++c) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.') t[c] |= host_plain;
-    if (b >= 'A' && b <= 'Z') t[c] |= host_upper;
-    if (!in_encode_set(b, EncodeSet::path) && b != '/' && b != '\\') t[c] |= path_plain;
-    if (!in_encode_set(b, EncodeSet::special_query)) t[c] |= query_plain;
-    if (!in_encode_set(b, EncodeSet::fragment)) t[c] |= fragment_plain;
-  }
-  return t;
-}
-
-constexpr auto classes = make_classes();
-
-bool parse_common(std::string_view s, Url& url) {
-  // Scheme.
-  std::size_t i = 0;
-  char scheme_buf[6];
-  while (i < s.size() && i < 6 && is_alpha(static_cast<unsigned char>(s[i]))) {
-    scheme_buf[i] = to_lower(static_cast<unsigned char>(s[i]));
-    ++i;
-  }
-  if (i == 0 || i >= s.size() || s[i] != ':') return false;
-  const std::string_view scheme(scheme_buf, i);
-  const long port_default = default_port(scheme);
-  if (port_default < 0) return false;  // not special, or "file"
-  ++i;
-  if (s.size() < i + 3 || s[i] != '/' || s[i + 1] != '/' || s[i + 2] == '/' || s[i + 2] == '\\') {
-    return false;
-  }
-  i += 2;
-
-  // Host: a-z 0-9 - . (upper case is lower-cased); not ending in a number.
-  const std::size_t host_begin = i;
-  std::uint8_t seen = 0;
-  while (i < s.size()) {
-    const std::uint8_t cls = classes[static_cast<unsigned char>(s[i])];
-    if ((cls & (host_plain | host_upper)) == 0) break;
-    seen |= cls;
-    ++i;
-  }
-  const bool upper = (seen & host_upper) != 0;
-  const std::string_view host = s.substr(host_begin, i - host_begin);
-  if (host.empty()) return false;
-  {
-    std::string_view last = host;
-    if (last.back() == '.') last.remove_suffix(1);
-    const std::size_t dot = last.rfind('.');
-    if (dot != std::string_view::npos) last.remove_prefix(dot + 1);
-    if (last.empty() || is_digit(static_cast<unsigned char>(last.front()))) return false;
-  }
-
-  // Port.
-  std::optional<std::uint16_t> port;
-  if (i < s.size() && s[i] == ':') {
-    ++i;
-    long value = 0;
-    const std::size_t digits_begin = i;
-    while (i < s.size() && is_digit(static_cast<unsigned char>(s[i]))) {
-      value = value * 10 + (s[i] - '0');
-      if (value > 65535) return false;
-      ++i;
-    }
-    if (i > digits_begin && value != port_default) port = static_cast<std::uint16_t>(value);
-  }
-  if (i < s.size() && s[i] != '/' && s[i] != '?' && s[i] != '#') return false;
-
-  // Path, segment by segment.
-  const std::size_t path_begin = i;
-  while (i < s.size() && s[i] != '?' && s[i] != '#') {
-    const std::size_t seg_begin = ++i;  // past the "/"
-    while (i < s.size() && (classes[static_cast<unsigned char>(s[i])] & path_plain) != 0) ++i;
-    if (i < s.size() && s[i] != '/' && s[i] != '?' && s[i] != '#') return false;
-    const std::string_view seg = s.substr(seg_begin, i - seg_begin);
-    if (!seg.empty() && seg.size() <= 6 && (seg[0] == '.' || seg[0] == '%') &&
-        (is_single_dot(seg) || is_double_dot(seg))) {
-      return false;
-    }
-  }
-  const std::string_view path = s.substr(path_begin, i - path_begin);
-
-  // Query and fragment.
-  std::optional<std::string_view> query;
-  std::optional<std::string_view> fragment;
-  if (i < s.size() && s[i] == '?') {
-    const std::size_t q = ++i;
-    while (i < s.size() && (classes[static_cast<unsigned char>(s[i])] & query_plain) != 0) ++i;
-    if (i < s.size() && s[i] != '#') return false;
-    query = s.substr(q, i - q);
-  }
-  if (i < s.size() && s[i] == '#') {
-    const std::size_t f = ++i;
-    while (i < s.size() && (classes[static_cast<unsigned char>(s[i])] & fragment_plain) != 0) ++i;
-    if (i < s.size()) return false;
-    fragment = s.substr(f);
-  }
-
-  url.scheme.assign(scheme);
-  url.host_kind = HostKind::domain;
-  url.host.assign(host);
-  if (upper) {
-    for (char& ch : url.host) ch = to_lower(static_cast<unsigned char>(ch));
-  }
-  url.port = port;
-  // The record is fresh, so appending is assigning (and g++ 12 at -O3 warns
-  // wrongly about assigning a literal here).
-  if (path.empty()) {
-    url.path.push_back('/');
-  } else {
-    url.path.append(path);
-  }
-  if (query) url.query.emplace(*query);
-  if (fragment) url.fragment.emplace(*fragment);
-  return true;
-}
-
 }  // namespace
 
+// https://url.spec.whatwg.org/#is-special
 bool Url::is_special() const noexcept { return is_special_scheme(scheme); }
 
+// https://url.spec.whatwg.org/#concept-url-serializer
 std::string Url::href() const {
   std::string out;
   out.reserve(scheme.size() + username.size() + host.size() + path.size() + 16 +
@@ -783,6 +598,7 @@ std::string Url::href() const {
   return out;
 }
 
+// https://url.spec.whatwg.org/#concept-basic-url-parser
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   std::string cleaned;
   const std::string_view text = clean_input(input, cleaned) ? std::string_view(cleaned) : input;

@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
+// https://encoding.spec.whatwg.org/#utf-8-decoder
 // Runs the Encoding Standard's UTF-8 decoder over `text`; `emit_valid` gets
 // each valid sequence as a byte range, `emit_error` each error. Returns
 // whether there was no error.

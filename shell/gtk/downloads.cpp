@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "shell/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_app.hpp"
@@ -45,14 +46,9 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_filena
   DownloadWatch* watch = watch_of(download);
   if (watch == nullptr) return FALSE;
   return guarded<gboolean>(TRUE, [&]() -> gboolean {
-    if (!watch->url) {
-      refuse(download, *watch);
-      return TRUE;
-    }
     std::filesystem::path destination =
         proposed_destination(suggested_filename != nullptr ? suggested_filename : "");
-    const bool save = (*watch->policy)(watch->view, DownloadNotice::requested(*watch->url, destination));
-    if (!save) {
+    if (ask_download_start(watch->url, watch->policy, watch->view, destination) == DownloadVerdict::refuse) {
       refuse(download, *watch);
       return TRUE;
     }
@@ -76,11 +72,11 @@ void on_failed(WebKitDownload* download, GError* /*error*/, gpointer /*unused*/)
 // complete, so by now the outcome is known; one notice is given either way.
 void on_finished(WebKitDownload* download, gpointer /*unused*/) noexcept {
   DownloadWatch* watch = watch_of(download);
-  if (watch == nullptr || watch->refused || watch->reported || !watch->url) return;
+  if (watch == nullptr || watch->refused || watch->reported) return;
   guarded<int>(0, [&] {
     std::optional<std::filesystem::path> saved;
     if (!watch->failed) saved = path_of_uri(webkit_download_get_destination(download));
-    (void)(*watch->policy)(watch->view, DownloadNotice::finished(*watch->url, std::move(saved)));
+    (void)notify_download_end(watch->url, watch->policy, watch->view, std::move(saved));
     return 0;
   });
   // Reported once, even if the engine were to repeat itself.
@@ -94,8 +90,7 @@ void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download
     if (window == nullptr || !window->download_handler() || !*window->download_handler()) return false;
 
     auto* watch = new DownloadWatch{window->download_handler(), window->handle(), std::nullopt};
-    const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-    if (auto parsed = url::parse(uri != nullptr ? uri : "")) watch->url = std::move(*parsed);
+    watch->url = parse_engine_url(webkit_uri_request_get_uri(webkit_download_get_request(download)));
     g_object_set_data_full(G_OBJECT(download), kWatchKey, watch,
                            [](gpointer data) { delete static_cast<DownloadWatch*>(data); });
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/engine_url.hpp"
+#include "shell/gtk/callback_guard.hpp"
+
 namespace velmora::shell::gtk {
 
 namespace {
@@ -29,6 +32,16 @@ FrameScope engine_frame_scope(WebKitNavigationAction* action) noexcept {
   const IsForMainFrame call = is_for_main_frame_call();
   if (call == nullptr) return FrameScope::unknown;
   return call(action) != FALSE ? FrameScope::main_frame : FrameScope::subframe;
+}
+
+void MainFrameTracker::main_frame_load_started(const char* uri) noexcept {
+  main_frame_started();
+  // Parsing allocates: inside the guard with the rest.
+  const bool stopped = guarded<bool>(false, [&] {
+    const auto target = shell::parse_engine_url(uri);
+    return target && was_let_through(target->href());
+  });
+  if (stopped) stopped_load_started();
 }
 
 void MainFrameTracker::remember(std::deque<std::string>& list, std::string href) {

@@ -37,6 +37,9 @@ class MainFrameTracker {
   // redirects the engine asks about belong to that load: the new page has no
   // frames yet.
   void main_frame_started() noexcept { provisional_ = true; }
+  // A main-frame load has started, of `uri` as the engine gives it (may be
+  // null). Called from a signal handler: nothing escapes.
+  void main_frame_load_started(const char* uri) noexcept;
   void main_frame_settled() noexcept { provisional_ = false; }
   // A main-frame load of a let-through URL, which the page guard stops
   // before its request is sent; the engine then commits an empty document

@@ -1,8 +1,8 @@
 #include "shell/gtk/new_window.hpp"
 
-#include <string_view>
 #include <utility>
 
+#include "shell/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/webview_window.hpp"
 
@@ -10,20 +10,14 @@ namespace velmora::shell::gtk {
 
 namespace {
 
-// Asks the policy about a new window for `uri`; an empty URL is asked about
-// as about:blank, one that does not parse is refused without asking.
+// Asks the policy about a new window for `uri` (see answer_new_window).
 NewWindowAnswer::Kind ask(GtkWebviewWindow& window, const gchar* uri) {
-  NewWindowHandler& policy = window.new_window_handler();
-  if (!policy) return NewWindowAnswer::Kind::deny;
-  const std::string_view text = (uri == nullptr || *uri == '\0') ? std::string_view("about:blank") : uri;
-  auto target = url::parse(text);
-  if (!target) return NewWindowAnswer::Kind::deny;
   // The engine gives no window features with a new-window request; the
   // opener and its browser environment are the asking web view and its context.
   WindowFeatures features;
   features.opener = window.handle();
   features.environment = webkit_web_view_get_context(window.view());
-  return policy(std::move(*target), std::move(features)).kind();
+  return answer_new_window(uri != nullptr ? uri : "", window.new_window_handler(), std::move(features));
 }
 
 const gchar* request_uri(WebKitNavigationAction* action) {

@@ -2,7 +2,6 @@
 // GtkApplication and call the setup hook at its ready event.
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -66,7 +65,7 @@ Result<void> run(Builder builder, AppContext context) {
   }
   g_object_unref(application);
   // The loop ends when the last window has closed: the process ends here.
-  std::exit(status == 0 ? EXIT_SUCCESS : status);
+  end_process(status);
 }
 
 }  // namespace velmora::shell

@@ -1,7 +1,6 @@
 #include "shell/win32/application.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "shell/win32/error.hpp"
@@ -189,7 +188,7 @@ Result<void> run(Builder builder, AppContext context) {
     if (got == 0) status = static_cast<int>(msg.wParam);
   }
   CoUninitialize();
-  std::exit(status);
+  end_process(status);
 }
 
 }  // namespace velmora::shell

@@ -19,6 +19,24 @@ BITMAPINFO top_down_bgra(LONG width, LONG height) {
   return info;
 }
 
+// The group's image that fits this size best, scaled to it where the group
+// has no image of its own for it.
+IconPtr load_group_icon(int size) noexcept {
+  return IconPtr(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(app_icon_group),
+                                               IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+}
+
+// A system size at a DPI other than the system's needs Windows 10 1607 or
+// later; where the function is missing, the system's own DPI is the
+// process's only one.
+int metric_for_dpi(int index, UINT dpi, int otherwise) noexcept {
+  using MetricForDpiFn = int(WINAPI*)(int, UINT);
+  static const auto for_dpi = reinterpret_cast<MetricForDpiFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
+  const int value = for_dpi != nullptr ? for_dpi(index, dpi) : GetSystemMetrics(index);
+  return value > 0 ? value : otherwise;
+}
+
 }  // namespace
 
 HICON make_icon(const Image& image) noexcept {
@@ -49,21 +67,25 @@ HICON make_icon(const Image& image) noexcept {
   return made;
 }
 
+WindowIcons load_window_icons(UINT dpi, const Image& fallback) noexcept {
+  WindowIcons icons{load_group_icon(metric_for_dpi(SM_CXSMICON, dpi, 16)),
+                    load_group_icon(metric_for_dpi(SM_CXICON, dpi, 32))};
+  if (!icons.small_icon) icons.small_icon.reset(make_icon(fallback));
+  if (!icons.big_icon) icons.big_icon.reset(make_icon(fallback));
+  return icons;
+}
+
 }  // namespace velmora::shell::win32
 
 namespace velmora::shell {
 
 std::optional<Image> load_default_window_icon() {
-  int width = GetSystemMetrics(SM_CXICON);
-  int height = GetSystemMetrics(SM_CYICON);
-  if (width <= 0) width = 32;
-  if (height <= 0) height = 32;
-  HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(win32::app_icon_group),
-                                             IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
-  if (icon == nullptr) return std::nullopt;
+  const int size = GetSystemMetrics(SM_CXICON) > 0 ? GetSystemMetrics(SM_CXICON) : 32;  // icons are square
+  const win32::IconPtr icon = win32::load_group_icon(size);
+  if (!icon) return std::nullopt;
   std::optional<Image> result;
   ICONINFO parts{};
-  if (GetIconInfo(icon, &parts)) {
+  if (GetIconInfo(icon.get(), &parts)) {
     BITMAP bitmap{};
     if (parts.hbmColor != nullptr && GetObjectW(parts.hbmColor, sizeof bitmap, &bitmap) != 0 &&
         bitmap.bmWidth > 0 && bitmap.bmHeight > 0) {
@@ -83,7 +105,6 @@ std::optional<Image> load_default_window_icon() {
     if (parts.hbmColor != nullptr) DeleteObject(parts.hbmColor);
     if (parts.hbmMask != nullptr) DeleteObject(parts.hbmMask);
   }
-  DestroyIcon(icon);
   return result;
 }
 

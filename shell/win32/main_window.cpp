@@ -154,7 +154,6 @@ MainWindow::~MainWindow() {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
-  if (icon_ != nullptr) DestroyIcon(icon_);
 }
 
 Result<void> MainWindow::make_window(const std::optional<Image>& icon) {
@@ -166,18 +165,27 @@ Result<void> MainWindow::make_window(const std::optional<Image>& icon) {
     if (menu != nullptr) DestroyMenu(menu);
     return std::unexpected(error_from("could not create the window", HRESULT_FROM_WIN32(GetLastError())));
   }
-  if (icon) {
-    icon_ = make_icon(*icon);
-    if (icon_ != nullptr) {
-      SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-      SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
-    }
-  }
+  icon_ = icon;
+  set_icons(dpi_of(hwnd_));
   // The shell's own drag-and-drop handling takes files dropped on the
   // window; without it they go to the web view and the page.
   if (description_.drag_drop_handler()) DragAcceptFiles(hwnd_, TRUE);
   fit_client_area();
   return {};
+}
+
+void MainWindow::set_icons(UINT dpi) {
+  if (!icon_) return;
+  WindowIcons made = load_window_icons(dpi, *icon_);
+  // An icon that could not be made leaves the one held; an old one is
+  // destroyed only once the window holds its successor.
+  auto give = [this](WPARAM kind, IconPtr& held, IconPtr& fresh) {
+    if (!fresh) return;
+    SendMessageW(hwnd_, WM_SETICON, kind, reinterpret_cast<LPARAM>(fresh.get()));
+    held = std::move(fresh);
+  };
+  give(ICON_SMALL, icons_.small_icon, made.small_icon);
+  give(ICON_BIG, icons_.big_icon, made.big_icon);
 }
 
 // Gives the client area (below the menu bar) the described size in logical
@@ -506,6 +514,7 @@ LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      set_icons(LOWORD(wparam));
       return 0;
     }
     case WM_SETFOCUS:

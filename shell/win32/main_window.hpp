@@ -13,6 +13,7 @@
 #include "shell/shell.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/fullscreen.hpp"
+#include "shell/win32/icon.hpp"
 #include "shell/win32/native_menu.hpp"
 #include "shell/win32/recovery.hpp"
 #include "shell/win32/translate.hpp"
@@ -62,6 +63,7 @@ class MainWindow final : public WebviewWindow {
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
   Result<void> make_window(const std::optional<Image>& icon);
+  void set_icons(UINT dpi);
   // The one way a web view is set up, at start and after a lost process:
   // created, then every setting, policy and handler attached; loads nothing.
   Result<void> set_up_web_view(ICoreWebView2Environment& environment);
@@ -78,7 +80,8 @@ class MainWindow final : public WebviewWindow {
   WebviewWindowBuilder description_;
   std::optional<NativeMenu> menu_;
   HWND hwnd_ = nullptr;
-  HICON icon_ = nullptr;
+  std::optional<Image> icon_;  // the window has the application's icon, drawn anew at each scale
+  WindowIcons icons_;          // outlive the window, which draws with them
   bool registered_ = false;  // known to the application, which hears of its end
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webview_;

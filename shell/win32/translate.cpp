@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "shell/engine_url.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/native_menu.hpp"
 #include "shell/win32/text.hpp"
@@ -12,11 +13,7 @@
 namespace velmora::shell::win32 {
 namespace {
 
-std::optional<url::Url> parse_engine_url(const std::wstring& text) {
-  auto parsed = url::parse(to_utf8(text));
-  if (!parsed) return std::nullopt;
-  return std::move(*parsed);
-}
+std::optional<url::Url> parse_engine_url(std::wstring_view text) { return shell::parse_engine_url(to_utf8(text)); }
 
 WindowFeatures read_features(ICoreWebView2NewWindowRequestedEventArgs& args, WebviewHandle opener,
                              const void* environment) {
@@ -42,12 +39,14 @@ WindowFeatures read_features(ICoreWebView2NewWindowRequestedEventArgs& args, Web
 }  // namespace
 
 HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, NavigationHandler& policy) {
-  if (!policy) return S_OK;
   CoTaskString uri;
-  if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return hr;
+  if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return policy ? hr : S_OK;
   const auto target = parse_engine_url(uri.str());
-  // Letting text that is no URL through would leave the origin unchecked.
-  if (!target) return args.put_Cancel(TRUE);
+  switch (navigation_step(target.has_value(), static_cast<bool>(policy))) {
+    case NavigationStep::cancel: return args.put_Cancel(TRUE);
+    case NavigationStep::engine_default: return S_OK;
+    case NavigationStep::ask_handler: break;
+  }
   return policy(*target) ? S_OK : args.put_Cancel(TRUE);
 }
 
@@ -56,13 +55,10 @@ HRESULT apply_new_window_policy(ICoreWebView2NewWindowRequestedEventArgs& args, 
   if (!policy) return S_OK;
   CoTaskString uri;
   if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return args.put_Handled(TRUE);
-  std::wstring text = uri.str();
-  if (text.empty()) text = L"about:blank";
-  auto target = parse_engine_url(text);
-  if (!target) return args.put_Handled(TRUE);
-  const NewWindowAnswer answer = policy(std::move(*target), read_features(args, opener, environment));
+  const NewWindowAnswer::Kind answer =
+      answer_new_window(to_utf8(uri.str()), policy, read_features(args, opener, environment));
   // This shell makes no windows for the engine, so `create` gets none either.
-  if (answer.kind() == NewWindowAnswer::Kind::allow) return args.put_Handled(FALSE);
+  if (answer == NewWindowAnswer::Kind::allow) return args.put_Handled(FALSE);
   return args.put_Handled(TRUE);
 }
 
@@ -100,7 +96,8 @@ HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args,
 
 bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, DownloadHandler& policy,
                           WebviewHandle view) {
-  if (!policy || !*policy) return true;
+  // Handled whatever comes: left to the engine, the file would be saved
+  // where it likes, without a policy's word.
   args.put_Handled(TRUE);
   ComPtr<ICoreWebView2DownloadOperation> download;
   CoTaskString uri;
@@ -110,14 +107,9 @@ bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, Download
     args.put_Cancel(TRUE);
     return false;
   }
-  auto source = parse_engine_url(uri.str());
-  if (!source) {
-    args.put_Cancel(TRUE);
-    return false;
-  }
   std::filesystem::path destination(proposed.str());
   const std::filesystem::path before = destination;
-  if (!(*policy)(view, DownloadNotice::requested(std::move(*source), destination))) {
+  if (ask_download_start(parse_engine_url(uri.str()), policy, view, destination) == DownloadVerdict::refuse) {
     args.put_Cancel(TRUE);
     return false;
   }
@@ -131,14 +123,12 @@ bool report_download_end(ICoreWebView2DownloadOperation& download, DownloadHandl
   if (!policy || !*policy) return true;
   CoTaskString uri;
   if (FAILED(download.get_Uri(uri.put()))) return true;
-  auto source = parse_engine_url(uri.str());
-  if (!source) return true;
   std::optional<std::filesystem::path> saved;
   if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
     CoTaskString path;
     if (SUCCEEDED(download.get_ResultFilePath(path.put()))) saved = std::filesystem::path(path.str());
   }
-  (*policy)(view, DownloadNotice::finished(std::move(*source), std::move(saved)));
+  (void)notify_download_end(parse_engine_url(uri.str()), policy, view, std::move(saved));
   return true;
 }
 

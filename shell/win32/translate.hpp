@@ -1,7 +1,7 @@
 // Between the web view's events and the shell's request policies: each
 // function reads one engine event, asks its policy, and sets the answer on
-// the event. Nothing here decides anything itself; engine text that is not a
-// URL is settled here without asking, always on the refusing side.
+// the event. Nothing here decides anything itself: engine text that is not a
+// URL is settled by shell/engine_url.hpp's rules, always on the refusing side.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@
 namespace velmora::shell::win32 {
 
 // Before a navigation of the page (every redirect hop too): cancels it when
-// the policy says no, or when its text does not parse.
+// the policy says no, or when its text does not parse (with or without a policy).
 HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, NavigationHandler& policy);
 
 // A new-window request, answered from the window's task queue while the
@@ -37,8 +37,9 @@ HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args,
                                 WebviewHandle view);
 
 // A download about to start. It is always marked handled, so the engine shows
-// no download panel; it is cancelled when the policy says no or its URL does
-// not parse, and saved where the policy leaves the destination otherwise.
+// no download panel; it is cancelled when the policy says no, when there is
+// no policy to ask or its URL does not parse, and saved where the policy
+// leaves the destination otherwise.
 // Returns whether it goes ahead (its end is then worth watching).
 bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, DownloadHandler& policy,
                           WebviewHandle view);

@@ -1,7 +1,7 @@
 """The package's contents: exactly the files a user needs, where Debian and the
 program look for them, and the control fields that the tools cannot judge.
 
-    check_deb.py DEB ROOT --identifier ID --icons ICONS-DIR --libdir MULTIARCH-LIBDIR
+    check_deb.py DEB ROOT --identifier ID --icon-sizes N... --libdir MULTIARCH-LIBDIR
 ROOT is the package extracted with dpkg-deb -x.
 """
 
@@ -29,13 +29,13 @@ def main() -> int:
     ap.add_argument("deb")
     ap.add_argument("root")
     ap.add_argument("--identifier", required=True)
-    ap.add_argument("--icons", required=True)
+    ap.add_argument("--icon-sizes", type=int, nargs="+", required=True)
     ap.add_argument("--libdir", required=True)
     a = ap.parse_args()
     ident = a.identifier
     failures = []
 
-    sizes = sorted(int(m.group(1)) for f in os.listdir(a.icons) if (m := re.fullmatch(r"icon-(\d+)\.png", f)))
+    sizes = a.icon_sizes
     expected = {
         "usr/bin/velmora",
         f"{a.libdir.lstrip('/')}/velmora/webkit-extensions/libvelmora-page-guard.so",

@@ -5,9 +5,9 @@
 
 It fails (status 1, one line per fault) unless: the subsystem is the GUI;
 the resource directory holds exactly RT_VERSION 1, RT_GROUP_ICON 32512,
-RT_ICON 1..7 and RT_MANIFEST 1, each only in language 0x0409; the version
+RT_ICON 1..9 and RT_MANIFEST 1, each only in language 0x0409; the version
 resource has the fixed fields and exactly the five strings; the icon group
-has its seven entries pointing at PNG images identical to icons/icon-N.png;
+has its nine entries pointing at PNG images identical to icons/icon-N.png;
 the manifest is byte for byte the one in the source tree; and the
 task-dialog function is a load-time import of the common controls, beside
 the web view's loader.
@@ -20,7 +20,7 @@ from xml.etree import ElementTree
 import pefile
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
-SIZES = (16, 24, 32, 48, 64, 128, 256)
+SIZES = (16, 20, 24, 32, 40, 48, 64, 128, 256)
 LANG = 0x0409
 
 
@@ -102,7 +102,7 @@ def main():
         faults.append(f"needs the toolchain's DLLs: {toolchain}")
 
     found = resources(pe)
-    expected = {(RT_VERSION, 1), (RT_GROUP_ICON, 32512), (RT_MANIFEST, 1)} | {(RT_ICON, i) for i in range(1, 8)}
+    expected = {(RT_VERSION, 1), (RT_GROUP_ICON, 32512), (RT_MANIFEST, 1)} | {(RT_ICON, i) for i in range(1, len(SIZES) + 1)}
     if set(found) != expected:
         faults.append(f"resources {sorted(map(str, found))}, expected {sorted(map(str, expected))}")
     for key, langs in found.items():
@@ -157,9 +157,9 @@ def main():
         faults.append("no icon group 32512")
     else:
         reserved, kind, count = struct.unpack_from("<HHH", group)
-        if (reserved, kind, count) != (0, 1, 7) or len(group) != 6 + 14 * 7:
+        if (reserved, kind, count) != (0, 1, len(SIZES)) or len(group) != 6 + 14 * len(SIZES):
             faults.append(f"icon group header {(reserved, kind, count)}, size {len(group)}")
-        for n in range(min(count, 7)):
+        for n in range(min(count, len(SIZES))):
             w, h, colours, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * n)
             px = SIZES[n]
             dim = 0 if px == 256 else px

@@ -62,6 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Text that is not a URL never reaches the policy and is refused.
         NavigationCase{L"https://[::1/", true, nullptr, TRUE}, NavigationCase{L"", true, nullptr, TRUE}));
 
+// Text that is no URL is refused before anything else, as on the other
+// backend: a window without a policy does not let it through either.
+TEST(Navigation, WithoutAPolicyTextThatIsNoUrlIsStillRefused) {
+  auto args = make_fake<FakeNavigationStarting>();
+  args->uri = L"https://[::1/";
+  NavigationHandler none;
+  EXPECT_EQ(apply_navigation_policy(*args, none), S_OK);
+  EXPECT_EQ(args->cancel, TRUE);
+}
+
 TEST(Navigation, WithoutAPolicyTheEngineDecides) {
   auto args = make_fake<FakeNavigationStarting>();
   args->uri = L"https://elsewhere.example/";
@@ -266,6 +276,21 @@ TEST(DownloadStart, UnparsableUrlIsRefusedWithoutAsking) {
   EXPECT_FALSE(apply_download_start(*args, policy, WebviewHandle{}));
   EXPECT_TRUE(notices.empty());
   EXPECT_EQ(args->cancel, TRUE);
+}
+
+// A download no policy can decide about is refused, not left to the engine
+// (which would save it where it likes).
+TEST(DownloadStart, WithoutAPolicyIsRefused) {
+  DownloadHandler none;
+  DownloadHandler empty = std::make_shared<std::function<bool(WebviewHandle, DownloadNotice)>>();
+  for (DownloadHandler* policy : {&none, &empty}) {
+    auto args = make_fake<FakeDownloadStarting>();
+    args->download->uri = L"https://app.velmora.ru/report.pdf";
+    args->proposed_path = L"C:\\d\\report.pdf";
+    EXPECT_FALSE(apply_download_start(*args, *policy, WebviewHandle{}));
+    EXPECT_EQ(args->handled, TRUE);
+    EXPECT_EQ(args->cancel, TRUE);
+  }
 }
 
 struct EndCase {

@@ -521,6 +521,21 @@ Result<ComPtr<ICoreWebView2Environment>> no_renewal(ICoreWebView2Environment*) {
   return fail("no second environment here");
 }
 
+// The width in pixels of an icon's image; 0 for no icon.
+int icon_width(HICON icon) {
+  ICONINFO parts{};
+  if (icon == nullptr || !GetIconInfo(icon, &parts)) return 0;
+  BITMAP bitmap{};
+  GetObjectW(parts.hbmColor != nullptr ? parts.hbmColor : parts.hbmMask, sizeof bitmap, &bitmap);
+  if (parts.hbmColor != nullptr) DeleteObject(parts.hbmColor);
+  if (parts.hbmMask != nullptr) DeleteObject(parts.hbmMask);
+  return bitmap.bmWidth;
+}
+
+HICON held_icon(HWND hwnd, WPARAM kind) {
+  return reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, kind, 0));
+}
+
 void run_pending_messages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -818,7 +833,7 @@ class BuiltWindow : public Window {
   void SetUp() override {
     environment->result = S_OK;
     environment->controller = make_fake<FakeController>();
-    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
+    auto made = MainWindow::create(app, main_window(app, log), *environment, load_default_window_icon(), no_renewal);
     ASSERT_TRUE(made.has_value()) << made.error().description;
     window = std::move(*made);
   }
@@ -827,6 +842,28 @@ class BuiltWindow : public Window {
   ComPtr<FakeEnvironment> environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
   std::unique_ptr<MainWindow> window;
 };
+
+// The title bar's small icon and the task bar's big one, each drawn at its
+// own size for the window's scale, never one image scaled for both; a move
+// to a monitor of another scale gives both anew and lets the old ones go.
+TEST_F(BuiltWindow, IconsAtTheSizesOfItsScaleAndAnewWhenItChanges) {
+  const HWND hwnd = window->hwnd();
+
+  const UINT dpi = GetDpiForWindow(hwnd);
+  const HICON small_icon = held_icon(hwnd, ICON_SMALL);
+  const HICON big_icon = held_icon(hwnd, ICON_BIG);
+  EXPECT_EQ(icon_width(small_icon), GetSystemMetricsForDpi(SM_CXSMICON, dpi)) << dpi << " dpi";
+  EXPECT_EQ(icon_width(big_icon), GetSystemMetricsForDpi(SM_CXICON, dpi)) << dpi << " dpi";
+  EXPECT_NE(small_icon, big_icon);
+
+  RECT frame{};
+  ASSERT_TRUE(GetWindowRect(hwnd, &frame));
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&frame));
+  EXPECT_EQ(icon_width(held_icon(hwnd, ICON_SMALL)), 24) << "150 %";
+  EXPECT_EQ(icon_width(held_icon(hwnd, ICON_BIG)), 48) << "150 %";
+  EXPECT_EQ(icon_width(small_icon), 0) << "the old small icon was not destroyed";
+  EXPECT_EQ(icon_width(big_icon), 0) << "the old big icon was not destroyed";
+}
 
 TEST_F(BuiltWindow, PageFullscreenCoversTheMonitorAndRestoresTheWindow) {
   const HWND hwnd = window->hwnd();
@@ -1702,14 +1739,36 @@ TEST(DefaultIcon, IconGroupAtTheSystemIconSizeAsRgba) {
   // And back into a Win32 icon with the same pixels for the window.
   HICON handle = make_icon(*icon);
   ASSERT_NE(handle, nullptr);
-  ICONINFO parts{};
-  ASSERT_TRUE(GetIconInfo(handle, &parts));
-  BITMAP bitmap{};
-  GetObjectW(parts.hbmColor, sizeof bitmap, &bitmap);
-  EXPECT_EQ(bitmap.bmWidth, size);
-  DeleteObject(parts.hbmColor);
-  DeleteObject(parts.hbmMask);
+  EXPECT_EQ(icon_width(handle), size);
   DestroyIcon(handle);
+}
+
+// From 100 to 200 %, the sizes the system asks for of a window's small and
+// big icon are images of their own in the group, not scaled from others.
+TEST(DefaultIcon, GroupHoldsEachWindowIconSizeFrom100To200Percent) {
+  const HMODULE self = GetModuleHandleW(nullptr);
+  const HRSRC group = FindResourceW(self, MAKEINTRESOURCEW(app_icon_group), RT_GROUP_ICON);
+  ASSERT_NE(group, nullptr);
+  auto* directory = static_cast<BYTE*>(LockResource(LoadResource(self, group)));
+  ASSERT_NE(directory, nullptr);
+  struct Row {
+    UINT dpi;
+    int small_size, big_size;
+  };
+  for (const Row row : {Row{96, 16, 32}, Row{120, 20, 40}, Row{144, 24, 48}, Row{192, 32, 64}}) {
+    EXPECT_EQ(GetSystemMetricsForDpi(SM_CXSMICON, row.dpi), row.small_size) << row.dpi << " dpi";
+    EXPECT_EQ(GetSystemMetricsForDpi(SM_CXICON, row.dpi), row.big_size) << row.dpi << " dpi";
+    for (const int size : {row.small_size, row.big_size}) {
+      const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+      const HRSRC image = FindResourceW(self, MAKEINTRESOURCEW(id), RT_ICON);
+      ASSERT_NE(image, nullptr) << size;
+      // The images are PNG: the width is the first field of the header chunk.
+      const auto* png = static_cast<const BYTE*>(LockResource(LoadResource(self, image)));
+      ASSERT_GE(SizeofResource(self, image), 24u);
+      const int width = png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19];
+      EXPECT_EQ(width, size) << "the group's best image for " << size << " pixels";
+    }
+  }
 }
 
 TEST(DefaultIcon, ImageThatIsNoIconMakesNone) {

@@ -14,22 +14,18 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include "shell/gtk/page_guard/let_through_list.hpp"
 #include "shell/gtk/page_guard/protocol.hpp"
 
-#include <algorithm>
 #include <cstring>
-#include <deque>
-#include <string>
 
 namespace {
 
 using velmora::shell::gtk::page_guard::kAnnouncement;
 using velmora::shell::gtk::page_guard::kLetThrough;
 using velmora::shell::gtk::page_guard::kStoppedUrl;
+using velmora::shell::gtk::page_guard::LetThroughList;
 constexpr const char* kLetThroughKey = "velmora-let-through";
-constexpr std::size_t kKept = 32;
-
-using UrlList = std::deque<std::string>;
 
 // The listener, written for the program's own script world. It only reads the
 // event; cancelling stays with the navigation policy in the UI process.
@@ -77,22 +73,25 @@ void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page,
   g_object_unref(context);
 }
 
-UrlList& let_through_of(WebKitWebPage* page) {
-  auto* list = static_cast<UrlList*>(g_object_get_data(G_OBJECT(page), kLetThroughKey));
-  if (list == nullptr) {
-    list = new UrlList();
-    g_object_set_data_full(G_OBJECT(page), kLetThroughKey, list, [](gpointer data) { delete static_cast<UrlList*>(data); });
+// The page's list, made on first use; null when there is no memory for one.
+LetThroughList* let_through_of(WebKitWebPage* page) noexcept {
+  auto* list = static_cast<LetThroughList*>(g_object_get_data(G_OBJECT(page), kLetThroughKey));
+  if (list != nullptr) return list;
+  try {
+    list = new LetThroughList();
+  } catch (...) {
+    return nullptr;
   }
-  return *list;
+  g_object_set_data_full(G_OBJECT(page), kLetThroughKey, list,
+                         [](gpointer data) { delete static_cast<LetThroughList*>(data); });
+  return list;
 }
 
-gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer /*unused*/) {
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer /*unused*/) noexcept {
   if (std::strcmp(webkit_user_message_get_name(message), kLetThrough) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-    UrlList& list = let_through_of(page);
-    if (list.size() == kKept) list.pop_front();
-    list.emplace_back(g_variant_get_string(parameters, nullptr));
+    if (LetThroughList* list = let_through_of(page)) list->add(g_variant_get_string(parameters, nullptr));
   }
   return TRUE;
 }
@@ -100,15 +99,14 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 // The main frame's request is the one for the URL the page is loading; a
 // redirect hop belongs to it when the response that redirected does.
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected_response,
-                         gpointer /*unused*/) {
+                         gpointer /*unused*/) noexcept {
   const gchar* target = webkit_uri_request_get_uri(request);
   const gchar* page_uri = webkit_web_page_get_uri(page);
   if (target == nullptr || page_uri == nullptr) return FALSE;
   const gchar* from = redirected_response != nullptr ? webkit_uri_response_get_uri(redirected_response) : target;
   if (from == nullptr || std::strcmp(from, page_uri) != 0) return FALSE;
-  const UrlList& list = let_through_of(page);
-  const bool refused = std::find(list.begin(), list.end(), target) != list.end();
-  if (!refused) return FALSE;
+  const LetThroughList* list = let_through_of(page);
+  if (list == nullptr || !list->contains(target)) return FALSE;
   // Returning TRUE would stop the request too, but the engine then commits an
   // empty document in place of the page. A request that cannot be made ends
   // as a failed provisional load instead, and the page that was there stays.

@@ -1,0 +1,58 @@
+// The verdict on one navigation the engine asks about, from what the shell
+// knows of it. navigation.cpp reads the facts from the engine and carries
+// the verdict out; nothing here calls the engine, so every combination of
+// facts is tested without one.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/gtk/frame_scope.hpp"
+#include "url/url.hpp"
+
+namespace velmora::shell::gtk {
+
+// Schemes a frame inside an application page may show: web content and the
+// page's own local content. A frame has no use for others (mailto:, file:,
+// other programs' schemes), and the engine cannot load them as a page either:
+// it would replace the current page with an empty one.
+[[nodiscard]] bool frame_content_scheme(const url::Url& target) noexcept;
+
+enum class PolicyAnswer : std::uint8_t { not_asked, allowed, refused };
+
+struct NavigationFacts {
+  bool new_window_gesture = false;  // is_new_window_gesture (new_window.hpp)
+  bool target_parses = false;       // the request's URL text parses
+  bool has_policy = false;          // the window has a navigation policy
+  FrameScope scope = FrameScope::unknown;
+  PolicyAnswer answer = PolicyAnswer::not_asked;
+  // Looked up when the policy is asked, and only where the engine does not
+  // say which frame: the page's top frame announced this navigation.
+  bool announced = false;
+  bool redirect = false;
+  bool main_frame_provisional = false;  // a main-frame load is in progress
+  bool frame_content_scheme = false;    // the target's scheme is one a frame could show
+};
+
+enum class NavigationVerdict : std::uint8_t {
+  new_window,      // put to the new-window policy; neither a window nor this page: ignored
+  ignore,          // the current page stays, nothing is sent
+  engine_default,  // a window without a navigation policy keeps no origin
+  use,
+  let_through,     // refused, but most likely a frame's: the page guard hears of it, then used
+  ask_policy,      // the verdict needs the policy's answer (and the announcement): ask, then decide again
+};
+
+[[nodiscard]] NavigationVerdict navigation_verdict(const NavigationFacts& facts) noexcept;
+
+// The response to a main-frame request: the last line for a refused target
+// that was let through as a possible frame load but turned out to be the
+// page's own.
+struct ResponseFacts {
+  bool main_frame_main_resource = false;
+  bool target_parses = false;
+  bool was_let_through = false;
+};
+enum class ResponseVerdict : std::uint8_t { ignore, engine_default };
+[[nodiscard]] ResponseVerdict response_verdict(const ResponseFacts& facts) noexcept;
+
+}  // namespace velmora::shell::gtk
