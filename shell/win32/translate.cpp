@@ -52,7 +52,6 @@ HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, 
 
 HRESULT apply_new_window_policy(ICoreWebView2NewWindowRequestedEventArgs& args, NewWindowHandler& policy,
                                 WebviewHandle opener, const void* environment) {
-  if (!policy) return S_OK;
   CoTaskString uri;
   if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return args.put_Handled(TRUE);
   const NewWindowAnswer::Kind answer =

@@ -23,8 +23,9 @@ HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, 
 // A new-window request, answered from the window's task queue while the
 // engine holds it open: the URL (empty asked about as "about:blank") and the
 // requested features go to the policy. `allow` leaves the request to the
-// engine; every other answer, and text that does not parse, marks it handled
-// with no window, so nothing opens and the page stays where it is.
+// engine; every other answer, text that does not parse and a window without
+// a policy mark it handled with no window, so nothing opens and the page
+// stays where it is.
 HRESULT apply_new_window_policy(ICoreWebView2NewWindowRequestedEventArgs& args, NewWindowHandler& policy,
                                 WebviewHandle opener, const void* environment);
 

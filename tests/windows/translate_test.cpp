@@ -118,6 +118,19 @@ TEST(NewWindow, AskedWithTheUrlAndFeaturesThenHandledWithoutAWindow) {
   EXPECT_FALSE(args->new_window_set);
 }
 
+// A window without a new-window handler opens nothing, as on GTK: the
+// engine's own popup would carry none of the program's handlers.
+TEST(NewWindow, WithoutAHandlerNothingOpens) {
+  for (const wchar_t* uri : {L"https://app.velmora.ru/", L"", L"http://exa mple.com/"}) {
+    auto args = make_fake<FakeNewWindowRequested>();
+    args->uri = uri;
+    NewWindowHandler none;
+    EXPECT_EQ(apply_new_window_policy(*args, none, WebviewHandle{}, nullptr), S_OK);
+    EXPECT_EQ(args->handled, TRUE) << to_utf8(uri);
+    EXPECT_FALSE(args->new_window_set);
+  }
+}
+
 struct NewWindowCase {
   const wchar_t* uri;
   NewWindowAnswer::Kind answer;
