@@ -47,7 +47,13 @@ std::optional<Error> call_setup_hook(SetupHook hook, App& app) noexcept {
     if (!result) return std::move(result.error());
     return std::nullopt;
   } catch (...) {
-    return Error{"the setup hook ended with an exception"};
+    // Out of memory, even the report's text cannot be made: the failure is
+    // still reported, with an empty reason, and ends with its status.
+    try {
+      return Error{"the setup hook ended with an exception"};
+    } catch (...) {
+      return Error{};
+    }
   }
 }
 

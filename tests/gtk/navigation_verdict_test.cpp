@@ -1,7 +1,7 @@
 // The GTK backend's verdict on a navigation, for every combination of what
 // the shell knows of it; the main-frame bookkeeping of a starting load and the
 // page guard's let-through list when memory runs out inside the engine's
-// signal handlers.
+// signal handlers, and the setup hook that GTK's activate handler runs.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +13,7 @@
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/navigation_verdict.hpp"
 #include "shell/gtk/page_guard/let_through_list.hpp"
+#include "shell/shell.hpp"
 
 // ---- Allocation that fails on demand ----------------------------------------
 // Every plain allocation of this test program goes through here, so a test
@@ -282,6 +283,32 @@ TEST(GtkPageGuard, NoMemoryForALetThroughUrlEndsNothing) {
   EXPECT_FALSE(list.contains("https://elsewhere.example/7"));  // only the recent ones are kept
   EXPECT_TRUE(list.contains("https://elsewhere.example/8"));
   EXPECT_TRUE(list.contains("https://elsewhere.example/39"));
+}
+
+// The setup hook runs inside GTK's activate handler, where nothing may throw.
+class NoWindows final : public velmora::shell::App {
+ public:
+  velmora::shell::WebviewWindow* get_webview_window(std::string_view /*label*/) override { return nullptr; }
+  velmora::shell::Result<velmora::shell::WebviewWindow*> build_window(
+      velmora::shell::WebviewWindowBuilder&& /*description*/) override {
+    return velmora::shell::fail("no windows here");
+  }
+};
+
+TEST(GtkSetupHook, AThrowingHookWithNoMemoryLeftIsStillAFailure) {
+  EXPECT_EXIT(
+      {
+        NoWindows app;
+        const auto failure = velmora::shell::call_setup_hook(
+            [](velmora::shell::App&) -> velmora::shell::Result<void> {
+              refuse_memory = true;
+              throw 1;
+            },
+            app);
+        refuse_memory = false;
+        std::exit(failure.has_value() && refused_allocations.load() > 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
