@@ -6,12 +6,12 @@
 namespace velmora::shell {
 namespace {
 
-constexpr double kLargest = 32767;  // the largest window side both toolkits take
+constexpr double largest_side = 32767;  // the largest window side both toolkits take
 
 int device_pixels(double logical, double scale) noexcept {
   const double value = logical * scale;
   if (!std::isfinite(value) || value < 1) return 1;
-  return static_cast<int>(std::lround(std::min(value, kLargest)));
+  return static_cast<int>(std::lround(std::min(value, largest_side)));
 }
 
 int place(int at, int length, int start, int room) noexcept {

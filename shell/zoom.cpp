@@ -7,22 +7,22 @@ namespace {
 
 // Levels are compared with a margin: an engine may hand back 1/3 as
 // 0.33333334 after a round trip through a float.
-constexpr double kSame = 1e-3;
+constexpr double same_level_margin = 1e-3;
 
 }  // namespace
 
 double next_zoom(double current, ZoomStep step) noexcept {
-  if (step == ZoomStep::reset || !std::isfinite(current) || current <= 0) return kZoomDefault;
+  if (step == ZoomStep::reset || !std::isfinite(current) || current <= 0) return default_zoom;
   if (step == ZoomStep::in) {
-    for (const double level : kZoomLevels) {
-      if (level > current + kSame) return level;
+    for (const double level : zoom_levels) {
+      if (level > current + same_level_margin) return level;
     }
-    return kZoomLevels.back();
+    return zoom_levels.back();
   }
-  for (auto level = kZoomLevels.rbegin(); level != kZoomLevels.rend(); ++level) {
-    if (*level < current - kSame) return *level;
+  for (auto level = zoom_levels.rbegin(); level != zoom_levels.rend(); ++level) {
+    if (*level < current - same_level_margin) return *level;
   }
-  return kZoomLevels.front();
+  return zoom_levels.front();
 }
 
 std::optional<ZoomStep> WheelZoom::scroll(double delta_y) noexcept {

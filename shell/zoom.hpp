@@ -9,9 +9,9 @@
 namespace velmora::shell {
 
 // 25 % to 500 %; a level outside them is never set.
-inline constexpr std::array<double, 17> kZoomLevels{0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.75, 0.8, 0.9, 1.0, 1.1,
+inline constexpr std::array<double, 17> zoom_levels{0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.75, 0.8, 0.9, 1.0, 1.1,
                                                     1.25, 1.5,       1.75, 2.0,      2.5,  3.0, 4.0, 5.0};
-inline constexpr double kZoomDefault = 1.0;
+inline constexpr double default_zoom = 1.0;
 
 enum class ZoomStep { in, out, reset };
 

@@ -14,7 +14,7 @@ namespace velmora::shell::gtk {
 
 namespace {
 
-constexpr const char* kWatchKey = "velmora-download-watch";
+constexpr const char* watch_key = "velmora-download-watch";
 
 // What the shell remembers about one download between its start and its end.
 struct DownloadWatch {
@@ -27,7 +27,7 @@ struct DownloadWatch {
 };
 
 DownloadWatch* watch_of(WebKitDownload* download) {
-  return static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), kWatchKey));
+  return static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), watch_key));
 }
 
 std::optional<std::filesystem::path> path_of_uri(const gchar* uri) {
@@ -91,7 +91,7 @@ void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download
 
     auto* watch = new DownloadWatch{window->download_handler(), window->handle(), std::nullopt};
     watch->url = parse_engine_url(webkit_uri_request_get_uri(webkit_download_get_request(download)));
-    g_object_set_data_full(G_OBJECT(download), kWatchKey, watch,
+    g_object_set_data_full(G_OBJECT(download), watch_key, watch,
                            [](gpointer data) { delete static_cast<DownloadWatch*>(data); });
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);

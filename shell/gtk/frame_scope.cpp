@@ -45,7 +45,7 @@ void MainFrameTracker::main_frame_load_started(const char* uri) noexcept {
 }
 
 void MainFrameTracker::remember(std::deque<std::string>& list, std::string href) {
-  if (list.size() == kKept) list.pop_front();
+  if (list.size() == kept) list.pop_front();
   list.push_back(std::move(href));
 }
 

@@ -54,7 +54,7 @@ class MainFrameTracker {
   [[nodiscard]] bool was_let_through(std::string_view href) const;
 
  private:
-  static constexpr std::size_t kKept = 32;
+  static constexpr std::size_t kept = 32;
   static void remember(std::deque<std::string>& list, std::string href);
   std::deque<std::string> announced_;
   std::deque<std::string> let_through_;

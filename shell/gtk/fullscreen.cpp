@@ -18,8 +18,8 @@ struct FullscreenState {
 // The page's element leaves fullscreen only when the page is told; the
 // engine has no call for it, so the program asks the document, in a script
 // world of its own that the page cannot see.
-constexpr char kExitScript[] = "if (document.fullscreenElement) document.exitFullscreen();";
-constexpr char kScriptWorld[] = "velmora-fullscreen";
+constexpr char exit_script[] = "if (document.fullscreenElement) document.exitFullscreen();";
+constexpr char script_world[] = "velmora-fullscreen";
 
 void restore(FullscreenState& state) {
   const auto before = state.keeper.leave();
@@ -62,7 +62,7 @@ gboolean on_window_state(GtkWidget* /*window*/, GdkEventWindowState* event, gpoi
                        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) == 0;
     if (ended && state.keeper.active()) {
       restore(state);
-      webkit_web_view_evaluate_javascript(state.view, kExitScript, -1, kScriptWorld, nullptr, nullptr, nullptr,
+      webkit_web_view_evaluate_javascript(state.view, exit_script, -1, script_world, nullptr, nullptr, nullptr,
                                           nullptr);
     }
     return FALSE;

@@ -16,9 +16,9 @@ namespace velmora::shell::gtk {
 
 namespace {
 
-using page_guard::kAnnouncement;
-using page_guard::kLetThrough;
-using page_guard::kStoppedUrl;
+using page_guard::announcement_message;
+using page_guard::let_through_message;
+using page_guard::stopped_url;
 
 const gchar* request_uri(WebKitNavigationAction* action) {
   return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -65,7 +65,7 @@ gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecis
       // it is the main frame's; the message reaches the web process before
       // the decision does.
       webkit_web_view_send_message_to_page(
-          window.view(), webkit_user_message_new(kLetThrough, g_variant_new_string(href.c_str())), nullptr,
+          window.view(), webkit_user_message_new(let_through_message, g_variant_new_string(href.c_str())), nullptr,
           nullptr, nullptr);
       main_frame.let_through(std::move(href));
       webkit_policy_decision_use(policy_decision);
@@ -110,7 +110,7 @@ gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decisio
 }
 
 gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message, gpointer self) noexcept {
-  if (std::string_view(kAnnouncement) != webkit_user_message_get_name(message)) return FALSE;
+  if (std::string_view(announcement_message) != webkit_user_message_get_name(message)) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return TRUE;
   guarded<int>(0, [&] {
@@ -153,7 +153,7 @@ gboolean on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gcha
   if (error == nullptr) return FALSE;
   if (error->domain == WEBKIT_POLICY_ERROR) return TRUE;
   // A request the page guard stopped (navigation.cpp's let-through case).
-  if (failing_uri != nullptr && std::string_view(failing_uri) == kStoppedUrl) return TRUE;
+  if (failing_uri != nullptr && std::string_view(failing_uri) == stopped_url) return TRUE;
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return TRUE;
   return FALSE;
 }

@@ -47,7 +47,7 @@ namespace {
 
 // The URL of a new-window request the policy allowed at its policy decision;
 // the engine asks for the web view next, which is then not asked again.
-constexpr const char* kAllowedKey = "velmora-new-window-allowed";
+constexpr const char* allowed_key = "velmora-new-window-allowed";
 
 // Links and forms with a new-window target arrive here first. Ignoring the
 // request opens nothing and keeps the asking page where it is; using it
@@ -60,7 +60,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   // `create` answers are made by the program's own window code; this shell
   // has no such window to hand, so anything but allow opens nothing.
   if (ask_new_window(*static_cast<GtkWebviewWindow*>(self), action) == NewWindowAnswer::Kind::allow) {
-    g_object_set_data_full(G_OBJECT(view), kAllowedKey, g_strdup(request_uri(action)), g_free);
+    g_object_set_data_full(G_OBJECT(view), allowed_key, g_strdup(request_uri(action)), g_free);
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -89,9 +89,9 @@ GtkWidget* open_engine_window(WebKitWebView* opener) {
 }
 
 bool allowed_at_policy_decision(WebKitWebView* view, WebKitNavigationAction* action) {
-  auto* allowed = static_cast<const gchar*>(g_object_get_data(G_OBJECT(view), kAllowedKey));
+  auto* allowed = static_cast<const gchar*>(g_object_get_data(G_OBJECT(view), allowed_key));
   const bool same = allowed != nullptr && g_strcmp0(allowed, request_uri(action)) == 0;
-  g_object_set_data(G_OBJECT(view), kAllowedKey, nullptr);
+  g_object_set_data(G_OBJECT(view), allowed_key, nullptr);
   return same;
 }
 

@@ -8,9 +8,9 @@ namespace velmora::shell::gtk {
 
 namespace {
 
-constexpr const char* kModule = "libvelmora-page-guard.so";
-constexpr std::string_view kNavigationApi = "NavigationAPI";
-constexpr std::string_view kProcessSwap = "ProcessSwapOnCrossSiteNavigation";
+constexpr const char* module_file = "libvelmora-page-guard.so";
+constexpr std::string_view navigation_api = "NavigationAPI";
+constexpr std::string_view process_swap = "ProcessSwapOnCrossSiteNavigation";
 
 // The build tree's module serves only programs of that build tree (the client
 // and its test programs): an installed program must never pick up a module
@@ -34,7 +34,7 @@ void load_page_guard(WebKitWebContext* context) {
   const std::filesystem::path folder =
       runs_from_build_tree() ? VELMORA_PAGE_GUARD_BUILD_DIR : VELMORA_PAGE_GUARD_INSTALL_DIR;
   std::error_code error;
-  if (std::filesystem::exists(folder / kModule, error)) {
+  if (std::filesystem::exists(folder / module_file, error)) {
     webkit_web_context_set_web_extensions_directory(context, folder.c_str());
   }
 }
@@ -44,8 +44,8 @@ void prepare_settings_for_page_guard(WebKitSettings* settings) {
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
     const std::string_view id = webkit_feature_get_identifier(feature);
-    if (id == kNavigationApi) webkit_settings_set_feature_enabled(settings, feature, TRUE);
-    if (id == kProcessSwap) webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    if (id == navigation_api) webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    if (id == process_swap) webkit_settings_set_feature_enabled(settings, feature, FALSE);
   }
   webkit_feature_list_unref(features);
 }

@@ -29,7 +29,7 @@ PermissionKind permission_kind(WebKitPermissionRequest* request) noexcept {
 }
 
 PermissionKind permission_kind(std::string_view query_name) noexcept {
-  static constexpr std::array<std::pair<std::string_view, PermissionKind>, 9> kNames{{
+  static constexpr std::array<std::pair<std::string_view, PermissionKind>, 9> names{{
       {"geolocation", PermissionKind::location},
       {"notifications", PermissionKind::notifications},
       {"push", PermissionKind::notifications},
@@ -40,7 +40,7 @@ PermissionKind permission_kind(std::string_view query_name) noexcept {
       {"storage-access", PermissionKind::storage_access},
       {"screen-wake-lock", PermissionKind::other},
   }};
-  for (const auto& [name, kind] : kNames) {
+  for (const auto& [name, kind] : names) {
     if (name == query_name) return kind;
   }
   return PermissionKind::other;

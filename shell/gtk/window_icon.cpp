@@ -17,9 +17,9 @@ namespace velmora::shell {
 
 namespace {
 
-constexpr const char* kIconResource = "/ru/velmora/icon/icon.png";
+constexpr const char* icon_resource = "/ru/velmora/icon/icon.png";
 // The size the shell loads when the system reports none (X11 reports none).
-constexpr int kIconSize = 32;
+constexpr int icon_size = 32;
 
 }  // namespace
 
@@ -32,11 +32,11 @@ std::optional<Image> load_default_window_icon() {
   if (resource == nullptr) return std::nullopt;
   GError* raw_error = nullptr;
   const gtk::GObjectPtr<GInputStream> stream = gtk::GObjectPtr<GInputStream>::adopt(
-      g_resource_open_stream(resource, kIconResource, G_RESOURCE_LOOKUP_FLAGS_NONE, &raw_error));
+      g_resource_open_stream(resource, icon_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, &raw_error));
   const gtk::GErrorPtr open_error(raw_error);
   if (!stream) return std::nullopt;
   const gtk::GObjectPtr<GdkPixbuf> loaded = gtk::GObjectPtr<GdkPixbuf>::adopt(
-      gdk_pixbuf_new_from_stream_at_scale(stream.get(), kIconSize, kIconSize, TRUE, nullptr, &raw_error));
+      gdk_pixbuf_new_from_stream_at_scale(stream.get(), icon_size, icon_size, TRUE, nullptr, &raw_error));
   const gtk::GErrorPtr load_error(raw_error);
   if (!loaded) return std::nullopt;
   // Always hand out RGBA, whatever the PNG's colour type.

@@ -12,7 +12,7 @@ namespace {
 
 struct ZoomState {
   WebKitWebView* view;
-  double level = kZoomDefault;
+  double level = default_zoom;
   WheelZoom wheel;
 };
 
@@ -93,7 +93,7 @@ void free_state(gpointer data) { delete static_cast<ZoomState*>(data); }
 
 void connect_zoom(GtkWidget* window, WebKitWebView* view) {
   // Kept by the window, which outlives the view packed into it.
-  auto* state = new ZoomState{view, kZoomDefault, {}};
+  auto* state = new ZoomState{view, default_zoom, {}};
   g_object_set_data_full(G_OBJECT(window), "velmora-zoom", state, &free_state);
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), state);
   gtk_widget_add_events(GTK_WIDGET(view), GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);

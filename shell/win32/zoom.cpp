@@ -39,8 +39,8 @@ bool apply_zoom_key(ICoreWebView2AcceleratorKeyPressedEventArgs& args, ICoreWebV
   if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) return false;
   const auto step = zoom_key(key, modifiers);
   if (!step) return false;
-  double current = kZoomDefault;
-  if (FAILED(controller.get_ZoomFactor(&current))) current = kZoomDefault;
+  double current = default_zoom;
+  if (FAILED(controller.get_ZoomFactor(&current))) current = default_zoom;
   controller.put_ZoomFactor(next_zoom(current, *step));
   args.put_Handled(TRUE);
   return true;
@@ -57,7 +57,7 @@ HRESULT attach_zoom(ICoreWebView2Controller& controller) {
   if (FAILED(keys)) return keys;
   return controller.add_ZoomFactorChanged(
       ZoomChangedHandler::make([setting = false](ICoreWebView2Controller* sender, IUnknown*) mutable {
-        double level = kZoomDefault;
+        double level = default_zoom;
         // Setting the same level changes nothing; the guard only keeps an
         // engine that reports it at once from coming back here.
         if (setting || sender == nullptr || FAILED(sender->get_ZoomFactor(&level))) return S_OK;

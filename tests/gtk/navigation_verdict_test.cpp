@@ -75,7 +75,7 @@ struct Rule {
   NavigationVerdict verdict;
   bool (*holds)(const NavigationFacts&);
 };
-const Rule kRules[] = {
+const Rule rules[] = {
     {NavigationVerdict::new_window, [](const NavigationFacts& f) { return f.new_window_gesture; }},
     {NavigationVerdict::engine_default,
      [](const NavigationFacts& f) { return !f.new_window_gesture && f.target_parses && !f.has_policy; }},
@@ -122,7 +122,7 @@ TEST(GtkNavigationVerdict, EveryCombinationOfFactsFollowsTheRules) {
                     ++combinations;
                     int holding = 0;
                     NavigationVerdict expected{};
-                    for (const Rule& rule : kRules) {
+                    for (const Rule& rule : rules) {
                       if (rule.holds(facts)) {
                         ++holding;
                         expected = rule.verdict;

@@ -38,12 +38,12 @@ using velmora::shell::NewWindowAnswer;
 using velmora::shell::PermissionAnswer;
 using velmora::shell::PermissionKind;
 
-constexpr const char* kAppHost = "127.0.0.1";
-constexpr const char* kForeignHost = "localhost";
-constexpr const char* kDownloadBody = "velmora download body\n";
+constexpr const char* app_host = "127.0.0.1";
+constexpr const char* foreign_host = "localhost";
+constexpr const char* download_body = "velmora download body\n";
 // How long one step may take before it counts as failed (a hang guard, not a
 // speed requirement: the steps take well under a second each).
-constexpr int kStepLimitMs = 20000;
+constexpr int step_limit_ms = 20000;
 
 struct DownloadRecord {
   DownloadNotice::Kind kind;
@@ -91,7 +91,7 @@ void check(bool condition, const std::string& what) {
 
 // ---- The stand-in server -------------------------------------------------------
 
-constexpr const char* kStartPage = R"(<!doctype html><html><body>
+constexpr const char* start_page = R"(<!doctype html><html><body>
 <h1>start</h1>
 <iframe id="frame" src="FOREIGN/frame"></iframe>
 <a id="away" href="FOREIGN/away">away</a>
@@ -140,16 +140,16 @@ void serve(SoupServer* /*server*/, SoupServerMessage* msg, const char* path, GHa
   const std::string p = path;
 
   if (p == "/start") {
-    std::string page = kStartPage;
-    replace_all(page, "FOREIGN", origin(kForeignHost));
-    replace_all(page, "APP", origin(kAppHost));
+    std::string page = start_page;
+    replace_all(page, "FOREIGN", origin(foreign_host));
+    replace_all(page, "APP", origin(app_host));
     respond(msg, SOUP_STATUS_OK, "text/html", page);
   } else if (p == "/redirect-out") {
-    soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, (origin(kForeignHost) + "/landing").c_str());
+    soup_server_message_set_redirect(msg, SOUP_STATUS_FOUND, (origin(foreign_host) + "/landing").c_str());
   } else if (p == "/file.txt") {
     soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Disposition",
                                 "attachment; filename=\"file.txt\"");
-    respond(msg, SOUP_STATUS_OK, "text/plain", kDownloadBody);
+    respond(msg, SOUP_STATUS_OK, "text/plain", download_body);
   } else if (p == "/broken") {
     respond_broken(msg);
   } else {
@@ -162,7 +162,7 @@ void serve(SoupServer* /*server*/, SoupServerMessage* msg, const char* path, GHa
 velmora::shell::Result<void> setup(velmora::shell::App& app);
 
 bool is_app(const velmora::url::Url& url) {
-  return url.scheme == "http" && url.host == kAppHost && url.port == recorder.port;
+  return url.scheme == "http" && url.host == app_host && url.port == recorder.port;
 }
 
 velmora::shell::WebviewWindowBuilder describe(velmora::shell::App& app, velmora::url::Url start) {
@@ -219,7 +219,7 @@ void run_script(const std::string& script) {
 
 // The page beats while it is alive; two beats after an action mean the page
 // that was there before the action is still running.
-bool page_alive_since_act() { return count_requests(std::string(kAppHost) + " /beat") >= scenario.beats_at_act + 2; }
+bool page_alive_since_act() { return count_requests(std::string(app_host) + " /beat") >= scenario.beats_at_act + 2; }
 
 std::size_t count_downloads(DownloadNotice::Kind kind, const std::string& url) {
   std::size_t n = 0;
@@ -320,8 +320,8 @@ int visible_toplevels() {
 }
 
 void finish() {
-  const std::string app = origin(kAppHost);
-  const std::string foreign = origin(kForeignHost);
+  const std::string app = origin(app_host);
+  const std::string foreign = origin(foreign_host);
   std::printf("engine reports target frames: %s\n",
               velmora::shell::gtk::engine_reports_frame_scope() ? "yes" : "no (2.50 fallback)");
 
@@ -340,16 +340,16 @@ void finish() {
         "a size left unset gives the web view 800 x 600");
 
   check(asked_navigation(app + "/start"), "the start URL reached the navigation policy");
-  check(count_requests(std::string(kForeignHost) + " /frame") == 1, "the cross-origin frame loaded");
+  check(count_requests(std::string(foreign_host) + " /frame") == 1, "the cross-origin frame loaded");
   check(asked_navigation(foreign + "/away"), "a link to another origin reached the navigation policy");
-  check(count_requests(std::string(kForeignHost) + " /away") == 0, "the refused link sent no request");
+  check(count_requests(std::string(foreign_host) + " /away") == 0, "the refused link sent no request");
   check(asked_navigation(app + "/redirect-out"), "the redirecting navigation reached the policy");
   check(asked_navigation(foreign + "/landing"), "its redirect hop reached the policy");
-  check(count_requests(std::string(kForeignHost) + " /landing") == 0, "the refused redirect hop sent no request");
+  check(count_requests(std::string(foreign_host) + " /landing") == 0, "the refused redirect hop sent no request");
   check(asked_navigation(foreign + "/form-target"), "a form posting to another origin reached the policy");
-  check(count_requests(std::string(kForeignHost) + " /unannounced") == 0,
+  check(count_requests(std::string(foreign_host) + " /unannounced") == 0,
         "a refused navigation the page did not start sent no request");
-  check(count_requests(std::string(kForeignHost) + " /form-target") == 0, "the refused form sent no request");
+  check(count_requests(std::string(foreign_host) + " /form-target") == 0, "the refused form sent no request");
   const char* shown = webkit_web_view_get_uri(scenario.window->view());
   check(shown != nullptr && std::string(shown) == app + "/start", "the page stayed on the start URL");
 
@@ -364,11 +364,11 @@ void finish() {
   check(link_asked, "a target=_blank link reached the new-window policy");
   check(script_asked, "window.open reached the new-window policy");
   check(blank_asked, "window.open('') was asked about as about:blank");
-  check(count_requests(std::string(kAppHost) + " /popup") == 0, "no new-window request loaded anything");
+  check(count_requests(std::string(app_host) + " /popup") == 0, "no new-window request loaded anything");
   check(count_new_windows(app + "/allowed-script") == 1 && count_new_windows(app + "/allowed-link") == 1,
         "an allowed new-window request was asked about once");
-  check(count_requests(std::string(kAppHost) + " /allowed-script") == 1 &&
-            count_requests(std::string(kAppHost) + " /allowed-link") == 1,
+  check(count_requests(std::string(app_host) + " /allowed-script") == 1 &&
+            count_requests(std::string(app_host) + " /allowed-link") == 1,
         "each allowed new window loaded its page once");
   check(visible_toplevels() == 1, "exactly one window is open");
 
@@ -379,16 +379,16 @@ void finish() {
   // WebKit reports "prompt" for a denied permission until the page has made
   // a request of that kind (a fingerprinting countermeasure of the engine);
   // from then on the policy's answer shows.
-  check(count_requests(std::string(kAppHost) + " /report?query=denied") == 1,
+  check(count_requests(std::string(app_host) + " /report?query=denied") == 1,
         "navigator.permissions.query reads denied once a request was refused");
   std::printf("a query before any request read: %s\n",
-              count_requests(std::string(kAppHost) + " /report?first=denied") == 1 ? "denied" : "prompt");
+              count_requests(std::string(app_host) + " /report?first=denied") == 1 ? "denied" : "prompt");
 
   const std::string file = app + "/file.txt";
   check(count_downloads(DownloadNotice::Kind::requested, file) == 1, "a download start reached the policy");
   const DownloadRecord* saved = finished_download(file);
   check(saved != nullptr && saved->path.has_value(), "its end was reported with the saved path");
-  check(saved != nullptr && saved->path && read_file(*saved->path) == kDownloadBody, "the saved file is complete");
+  check(saved != nullptr && saved->path && read_file(*saved->path) == download_body, "the saved file is complete");
   check(count_downloads(DownloadNotice::Kind::finished, file) == 1, "the end was reported once");
   bool blob_finished = false;
   for (const auto& d : recorder.downloads)
@@ -420,14 +420,14 @@ gboolean tick(gpointer /*data*/) {
   Step& step = scenario.steps[scenario.current];
   const gint64 now = g_get_monotonic_time();
   if (!scenario.acted) {
-    scenario.beats_at_act = count_requests(std::string(kAppHost) + " /beat");
+    scenario.beats_at_act = count_requests(std::string(app_host) + " /beat");
     scenario.step_started = now;
     scenario.acted = true;
     if (step.act) step.act();
     return G_SOURCE_CONTINUE;
   }
   const bool done = step.done();
-  if (!done && now - scenario.step_started < gint64{kStepLimitMs} * 1000) return G_SOURCE_CONTINUE;
+  if (!done && now - scenario.step_started < gint64{step_limit_ms} * 1000) return G_SOURCE_CONTINUE;
   check(done, "step: " + step.name);
   ++scenario.current;
   scenario.acted = false;
@@ -435,11 +435,11 @@ gboolean tick(gpointer /*data*/) {
 }
 
 void build_scenario() {
-  const std::string app = origin(kAppHost);
-  const std::string foreign = origin(kForeignHost);
+  const std::string app = origin(app_host);
+  const std::string foreign = origin(foreign_host);
   scenario.steps = {
       {"the start page and its frame load", nullptr,
-       [] { return count_requests(std::string(kForeignHost) + " /frame") == 1 && page_alive_since_act(); }},
+       [] { return count_requests(std::string(foreign_host) + " /frame") == 1 && page_alive_since_act(); }},
       {"a link to another origin is refused", [] { run_script("document.getElementById('away').click()"); },
        [foreign] { return asked_navigation(foreign + "/away") && page_alive_since_act(); }},
       {"a redirect to another origin is refused", [] { run_script("location.href = '/redirect-out'"); },
@@ -466,7 +466,7 @@ void build_scenario() {
       {"a permission query reaches the policy",
        [] { run_script("navigator.permissions.query({name: 'geolocation'}).then(s => report('first', s.state));"); },
        [] {
-         return count_requests(std::string(kAppHost) + " /report?first=") == 1 &&
+         return count_requests(std::string(app_host) + " /report?first=") == 1 &&
                 recorder.permissions.size() == 1 && recorder.permissions[0] == PermissionKind::location;
        }},
       {"permission requests are refused",
@@ -485,7 +485,7 @@ void build_scenario() {
        }},
       {"a permission query after a refused request reads denied",
        [] { run_script("navigator.permissions.query({name: 'geolocation'}).then(s => report('query', s.state));"); },
-       [] { return count_requests(std::string(kAppHost) + " /report?query=") == 1; }},
+       [] { return count_requests(std::string(app_host) + " /report?query=") == 1; }},
       {"a same-origin download is saved",
        [] { run_script("const a = document.createElement('a'); a.href = '/file.txt'; a.download = ''; a.click();"); },
        [app] { return finished_download(app + "/file.txt") != nullptr; }},
@@ -509,7 +509,7 @@ void build_scenario() {
 }
 
 velmora::shell::Result<void> setup(velmora::shell::App& app) {
-  auto start = velmora::url::parse(origin(kAppHost) + "/start");
+  auto start = velmora::url::parse(origin(app_host) + "/start");
   if (!start) return velmora::shell::fail("the start URL does not parse");
   auto built = describe(app, std::move(*start)).build();
   if (!built) return std::unexpected(built.error());

@@ -27,8 +27,8 @@ class NextZoom : public ::testing::TestWithParam<Step> {};
 
 TEST_P(NextZoom, GoesToTheNextLevel) { EXPECT_DOUBLE_EQ(next_zoom(GetParam().from, GetParam().step), GetParam().to); }
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NextZoom,
@@ -42,16 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Step{0.1, ZoomStep::in, 0.25},
                       // between two levels: the nearer one in the step's direction
                       Step{1.2, ZoomStep::in, 1.25}, Step{1.2, ZoomStep::out, 1.1},
-                      Step{3.0, ZoomStep::reset, 1.0}, Step{kNaN, ZoomStep::in, 1.0}, Step{-2, ZoomStep::out, 1.0},
-                      Step{0, ZoomStep::in, 1.0}, Step{kInf, ZoomStep::out, 1.0}));
+                      Step{3.0, ZoomStep::reset, 1.0}, Step{not_a_number, ZoomStep::in, 1.0}, Step{-2, ZoomStep::out, 1.0},
+                      Step{0, ZoomStep::in, 1.0}, Step{infinity, ZoomStep::out, 1.0}));
 
 TEST(ZoomLevels, ClimbFromTheLowestToTheHighestThroughEveryLevel) {
-  std::vector<double> seen{kZoomLevels.front()};
-  for (double level = kZoomLevels.front(); level < kZoomLevels.back();) seen.push_back(level = next_zoom(level, ZoomStep::in));
-  EXPECT_EQ(seen, std::vector<double>(kZoomLevels.begin(), kZoomLevels.end()));
-  std::vector<double> down{kZoomLevels.back()};
-  for (double level = kZoomLevels.back(); level > kZoomLevels.front();) down.push_back(level = next_zoom(level, ZoomStep::out));
-  EXPECT_EQ(down, std::vector<double>(kZoomLevels.rbegin(), kZoomLevels.rend()));
+  std::vector<double> seen{zoom_levels.front()};
+  for (double level = zoom_levels.front(); level < zoom_levels.back();) seen.push_back(level = next_zoom(level, ZoomStep::in));
+  EXPECT_EQ(seen, std::vector<double>(zoom_levels.begin(), zoom_levels.end()));
+  std::vector<double> down{zoom_levels.back()};
+  for (double level = zoom_levels.back(); level > zoom_levels.front();) down.push_back(level = next_zoom(level, ZoomStep::out));
+  EXPECT_EQ(down, std::vector<double>(zoom_levels.rbegin(), zoom_levels.rend()));
 }
 
 TEST(WheelZoom, OneStepPerNotchUpZoomsIn) {
@@ -59,7 +59,7 @@ TEST(WheelZoom, OneStepPerNotchUpZoomsIn) {
   EXPECT_EQ(wheel.scroll(-1), ZoomStep::in);
   EXPECT_EQ(wheel.scroll(1), ZoomStep::out);
   EXPECT_EQ(wheel.scroll(0), std::nullopt);
-  EXPECT_EQ(wheel.scroll(kNaN), std::nullopt);
+  EXPECT_EQ(wheel.scroll(not_a_number), std::nullopt);
 }
 
 TEST(WheelZoom, SmoothDeltasAddUpToNotchesAndATurnStartsAfresh) {

@@ -21,14 +21,14 @@ class LetThroughList {
     } catch (...) {
       return;
     }
-    if (urls_.size() > kKept) urls_.pop_front();
+    if (urls_.size() > kept) urls_.pop_front();
   }
   [[nodiscard]] bool contains(std::string_view url) const noexcept {
     return std::find(urls_.begin(), urls_.end(), url) != urls_.end();
   }
 
  private:
-  static constexpr std::size_t kKept = 32;
+  static constexpr std::size_t kept = 32;
   std::deque<std::string> urls_;
 };
 

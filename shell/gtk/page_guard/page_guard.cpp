@@ -21,15 +21,15 @@
 
 namespace {
 
-using velmora::shell::gtk::page_guard::kAnnouncement;
-using velmora::shell::gtk::page_guard::kLetThrough;
-using velmora::shell::gtk::page_guard::kStoppedUrl;
+using velmora::shell::gtk::page_guard::announcement_message;
+using velmora::shell::gtk::page_guard::let_through_message;
+using velmora::shell::gtk::page_guard::stopped_url;
 using velmora::shell::gtk::page_guard::LetThroughList;
-constexpr const char* kLetThroughKey = "velmora-let-through";
+constexpr const char* let_through_key = "velmora-let-through";
 
 // The listener, written for the program's own script world. It only reads the
 // event; cancelling stays with the navigation policy in the UI process.
-constexpr const char* kListener =
+constexpr const char* listener_script =
     "(function (announce) {"
     "  if (typeof navigation !== 'object' || navigation === null) return;"
     "  navigation.addEventListener('navigate', function (event) {"
@@ -46,7 +46,7 @@ void announce(const char* url, gpointer page_id) {
   if (url == nullptr || the_extension == nullptr) return;
   WebKitWebPage* page = webkit_web_extension_get_page(the_extension, GPOINTER_TO_UINT(page_id));
   if (page == nullptr) return;
-  WebKitUserMessage* message = webkit_user_message_new(kAnnouncement, g_variant_new_string(url));
+  WebKitUserMessage* message = webkit_user_message_new(announcement_message, g_variant_new_string(url));
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
 }
 
@@ -57,7 +57,7 @@ void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page,
   if (!webkit_frame_is_main_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, guard_world);
   if (context == nullptr) return;
-  JSCValue* install = jsc_context_evaluate(context, kListener, -1);
+  JSCValue* install = jsc_context_evaluate(context, listener_script, -1);
   JSCValue* callback = jsc_value_new_function(context, nullptr, G_CALLBACK(announce),
                                               GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE,
                                               1, G_TYPE_STRING);
@@ -75,20 +75,20 @@ void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page,
 
 // The page's list, made on first use; null when there is no memory for one.
 LetThroughList* let_through_of(WebKitWebPage* page) noexcept {
-  auto* list = static_cast<LetThroughList*>(g_object_get_data(G_OBJECT(page), kLetThroughKey));
+  auto* list = static_cast<LetThroughList*>(g_object_get_data(G_OBJECT(page), let_through_key));
   if (list != nullptr) return list;
   try {
     list = new LetThroughList();
   } catch (...) {
     return nullptr;
   }
-  g_object_set_data_full(G_OBJECT(page), kLetThroughKey, list,
+  g_object_set_data_full(G_OBJECT(page), let_through_key, list,
                          [](gpointer data) { delete static_cast<LetThroughList*>(data); });
   return list;
 }
 
 gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer /*unused*/) noexcept {
-  if (std::strcmp(webkit_user_message_get_name(message), kLetThrough) != 0) return FALSE;
+  if (std::strcmp(webkit_user_message_get_name(message), let_through_message) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
     if (LetThroughList* list = let_through_of(page)) list->add(g_variant_get_string(parameters, nullptr));
@@ -110,7 +110,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   // Returning TRUE would stop the request too, but the engine then commits an
   // empty document in place of the page. A request that cannot be made ends
   // as a failed provisional load instead, and the page that was there stays.
-  webkit_uri_request_set_uri(request, kStoppedUrl);
+  webkit_uri_request_set_uri(request, stopped_url);
   return FALSE;
 }
 

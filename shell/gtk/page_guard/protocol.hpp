@@ -4,13 +4,13 @@
 namespace velmora::shell::gtk::page_guard {
 
 // Web process -> UI: the page's top frame starts a navigation to this URL.
-inline constexpr const char* kAnnouncement = "velmora.top-navigation";
+inline constexpr const char* announcement_message = "velmora.top-navigation";
 // UI -> web process: the navigation policy refused this URL, but it was let
 // through as a possible frame load.
-inline constexpr const char* kLetThrough = "velmora.let-through";
+inline constexpr const char* let_through_message = "velmora.let-through";
 // Where the guard sends a main-frame request it stops: port 9 is on the
 // Fetch Standard's list of bad ports, which the engine refuses to connect
 // to, and 0.0.0.0 never leaves the machine should a connection be tried.
-inline constexpr const char* kStoppedUrl = "http://0.0.0.0:9/velmora-stopped";
+inline constexpr const char* stopped_url = "http://0.0.0.0:9/velmora-stopped";
 
 }  // namespace velmora::shell::gtk::page_guard
