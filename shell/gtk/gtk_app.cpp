@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/spelling.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -25,7 +27,23 @@ Result<WebviewWindow*> GtkShellApp::build_window(WebviewWindowBuilder&& descript
   }
   auto window = GtkWebviewWindow::create(*this, std::move(description));
   if (!window) return std::unexpected(window.error());
+  if (!spelling_on_) g_signal_connect((*window)->view(), "load-changed", G_CALLBACK(on_first_load_changed), this);
   return windows_.add(std::move(*window));
+}
+
+// Turning spell checking on loads its dictionaries on this thread: about
+// 0.2 s and 20 MiB for Russian and English. Done once the first page has
+// loaded, the page does not wait for them; nobody types before it is there.
+void GtkShellApp::on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto& app = *static_cast<GtkShellApp*>(self);
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&on_first_load_changed), self);
+  if (app.spelling_on_) return;
+  app.spelling_on_ = true;
+  guarded<int>(0, [&] {
+    enable_spell_checking(app.profile_.context.get());
+    return 0;
+  });
 }
 
 GtkWebviewWindow* GtkShellApp::window_of(WebKitWebView* view) noexcept {

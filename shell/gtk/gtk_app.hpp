@@ -42,6 +42,9 @@ class GtkShellApp final : public App {
   Profile profile_;
   EngineWarmup warmup_;
   WindowRegistry<GtkWebviewWindow> windows_;
+  bool spelling_on_ = false;
+
+  static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
 };
 
 }  // namespace velmora::shell::gtk

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "shell/gtk/page_guard.hpp"
-#include "shell/gtk/spelling.hpp"
 #include "shell/profile_folder.hpp"
 
 namespace velmora::shell::gtk {
@@ -31,7 +30,6 @@ Result<Profile> make_profile(std::string_view identifier) {
       webkit_web_context_new_with_website_data_manager(profile.data_manager.get()));
   if (!profile.context) return fail("the web engine could not create its web context");
   load_page_guard(profile.context.get());
-  enable_spell_checking(profile.context.get());
 
   // Without a file the engine keeps cookies in memory only, and the user's
   // sign-in would not survive a restart.
