@@ -56,7 +56,9 @@ struct WindowFeatures {
 //    no backend hands the engine a window of the program's yet, so it opens
 //    nothing, as deny;
 //  - allow: the engine opens the page in a window of its own, as it would
-//    by itself: the new web view shares the opener's session (cookies,
+//    by itself, whatever asked for it (window.open, a link or form with a
+//    new-window target, a middle click or a Ctrl- or Shift-click on a link,
+//    the context menu): the new web view shares the opener's session (cookies,
 //    storage) and has none of the program's handlers (no navigation,
 //    permission or download policy, no menu). The program's own policy
 //    never answers allow.

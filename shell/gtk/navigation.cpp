@@ -53,7 +53,7 @@ gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecis
   }
   switch (verdict) {
     case NavigationVerdict::new_window:
-      ask_new_window(window, action);
+      carry_out_new_window_gesture(window, action);
       break;
     case NavigationVerdict::engine_default:
       return FALSE;

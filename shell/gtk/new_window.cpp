@@ -45,6 +45,44 @@ NewWindowAnswer::Kind ask_new_window(GtkWebviewWindow& window, WebKitNavigationA
 
 namespace {
 
+// An allowed new window, as the engine makes one by itself (shell.hpp): a web
+// view related to the opener (its session and its settings), none of the
+// program's handlers, in a plain window of its own that is destroyed when the
+// page closes it. It is not one of the application's windows: closing the
+// program's last window ends the program. Returns the new view; the window
+// is shown by the caller.
+WebKitWebView* open_engine_window_of(WebKitWebView* opener) {
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  const auto size = WebviewWindowBuilder::default_inner_size;
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(size.width), static_cast<int>(size.height));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect_object(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer closed) noexcept {
+                            gtk_widget_destroy(GTK_WIDGET(closed));
+                          }), window, GConnectFlags{});
+  return view;
+}
+
+void show_toplevel(WebKitWebView* view, gpointer /*unused*/) noexcept {
+  gtk_widget_show_all(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+}
+
+}  // namespace
+
+void carry_out_new_window_gesture(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept {
+  if (ask_new_window(window, action) != NewWindowAnswer::Kind::allow) return;
+  guarded(0, [&] {
+    WebKitWebView* view = open_engine_window_of(window.view());
+    // The engine asks for no web view here, so it never says when the page
+    // is ready: the window is shown at once, with the page loading in it.
+    webkit_web_view_load_request(view, webkit_navigation_action_get_request(action));
+    show_toplevel(view, nullptr);
+    return 0;
+  });
+}
+
+namespace {
+
 // The URL of a new-window request the policy allowed at its policy decision;
 // the engine asks for the web view next, which is then not asked again.
 constexpr const char* allowed_key = "velmora-new-window-allowed";
@@ -68,26 +106,6 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
-// An allowed new window, as the engine makes one by itself (shell.hpp): a web
-// view related to the opener (its session and its settings), none of the
-// program's handlers, in a plain window of its own that is shown when the
-// page is ready and destroyed when the page closes it. It is not one of the
-// application's windows: closing the program's last window ends the program.
-GtkWidget* open_engine_window(WebKitWebView* opener) {
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  const auto size = WebviewWindowBuilder::default_inner_size;
-  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(size.width), static_cast<int>(size.height));
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  g_signal_connect_object(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView*, gpointer shown) noexcept {
-                            gtk_widget_show_all(GTK_WIDGET(shown));
-                          }), window, GConnectFlags{});
-  g_signal_connect_object(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer closed) noexcept {
-                            gtk_widget_destroy(GTK_WIDGET(closed));
-                          }), window, GConnectFlags{});
-  return GTK_WIDGET(view);
-}
-
 bool allowed_at_policy_decision(WebKitWebView* view, WebKitNavigationAction* action) {
   auto* allowed = static_cast<const gchar*>(g_object_get_data(G_OBJECT(view), allowed_key));
   const bool same = allowed != nullptr && g_strcmp0(allowed, request_uri(action)) == 0;
@@ -105,7 +123,9 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
         ask_new_window(*static_cast<GtkWebviewWindow*>(self), action) != NewWindowAnswer::Kind::allow) {
       return nullptr;
     }
-    return open_engine_window(view);
+    WebKitWebView* opened = open_engine_window_of(view);
+    g_signal_connect(opened, "ready-to-show", G_CALLBACK(show_toplevel), nullptr);
+    return GTK_WIDGET(opened);
   });
 }
 

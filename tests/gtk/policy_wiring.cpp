@@ -97,6 +97,10 @@ constexpr const char* start_page = R"(<!doctype html><html><body>
 <a id="away" href="FOREIGN/away">away</a>
 <a id="blank" href="APP/popup-link" target="_blank">new window</a>
 <a id="allowed-blank" href="APP/allowed-link" target="_blank">allowed new window</a>
+<style>.at { position: fixed; left: 0; width: 200px; height: 20px; display: block; background: #eee; }</style>
+<a id="ctrl" class="at" style="top: 500px" href="APP/popup-ctrl">refused with Ctrl</a>
+<a id="allowed-ctrl" class="at" style="top: 530px" href="APP/allowed-ctrl">allowed with Ctrl</a>
+<a id="allowed-middle" class="at" style="top: 560px" href="APP/allowed-middle">allowed with the middle button</a>
 <form id="form" action="FOREIGN/form-target" method="post"><input name="q" value="1"></form>
 <script>
 let beats = 0;
@@ -215,6 +219,32 @@ void run_script(const std::string& script) {
   const std::string block = "{" + script + "}";
   webkit_web_view_evaluate_javascript(scenario.window->view(), block.c_str(), -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+}
+
+// Clicks the web view at (x, y) as the user would, through GTK's event path:
+// the engine ignores the modifier keys of clicks a script makes.
+void click_view(double x, double y, guint button, GdkModifierType held) {
+  GtkWidget* view = GTK_WIDGET(scenario.window->view());
+  GdkWindow* target = gtk_widget_get_window(view);
+  if (!gtk_widget_get_has_window(view)) {
+    GtkAllocation at;
+    gtk_widget_get_allocation(view, &at);
+    x += at.x;
+    y += at.y;
+  }
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(view)));
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(target));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = button;
+    event->button.state = held;
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
 }
 
 // The page beats while it is alive; two beats after an action mean the page
@@ -365,11 +395,11 @@ void finish() {
   check(script_asked, "window.open reached the new-window policy");
   check(blank_asked, "window.open('') was asked about as about:blank");
   check(count_requests(std::string(app_host) + " /popup") == 0, "no new-window request loaded anything");
-  check(count_new_windows(app + "/allowed-script") == 1 && count_new_windows(app + "/allowed-link") == 1,
-        "an allowed new-window request was asked about once");
-  check(count_requests(std::string(app_host) + " /allowed-script") == 1 &&
-            count_requests(std::string(app_host) + " /allowed-link") == 1,
-        "each allowed new window loaded its page once");
+  for (const char* path : {"/allowed-script", "/allowed-link", "/allowed-ctrl", "/allowed-middle"}) {
+    check(count_new_windows(app + path) == 1, std::string("the allowed new window ") + path + " was asked about once");
+    check(count_requests(std::string(app_host) + " " + path) == 1,
+          std::string("the allowed new window ") + path + " loaded its page once");
+  }
   check(visible_toplevels() == 1, "exactly one window is open");
 
   check(asked_permission(PermissionKind::location), "geolocation reached the permission policy");
@@ -462,6 +492,20 @@ void build_scenario() {
        [] { run_script("document.getElementById('allowed-blank').click()"); },
        [app] { return visible_toplevels() == 2 && engine_window_shows(app + "/allowed-link"); }},
       {"the second allowed window closes with its page", [] { close_engine_window(); },
+       [] { return visible_toplevels() == 1; }},
+      // A Ctrl-click or a middle click on a link asks for a new window too.
+      {"a Ctrl-click on a link under a refusing answer opens nothing",
+       [] { click_view(10, 510, GDK_BUTTON_PRIMARY, GDK_CONTROL_MASK); },
+       [app] { return count_new_windows(app + "/popup-ctrl") == 1 && page_alive_since_act(); }},
+      {"a Ctrl-click on a link under an allowed answer opens a window of its own",
+       [] { click_view(10, 540, GDK_BUTTON_PRIMARY, GDK_CONTROL_MASK); },
+       [app] { return visible_toplevels() == 2 && engine_window_shows(app + "/allowed-ctrl"); }},
+      {"the Ctrl-click's window closes with its page", [] { close_engine_window(); },
+       [] { return visible_toplevels() == 1; }},
+      {"a middle click on a link under an allowed answer opens a window of its own",
+       [] { click_view(10, 570, GDK_BUTTON_MIDDLE, GdkModifierType{}); },
+       [app] { return visible_toplevels() == 2 && engine_window_shows(app + "/allowed-middle"); }},
+      {"the middle click's window closes with its page", [] { close_engine_window(); },
        [] { return visible_toplevels() == 1; }},
       {"a permission query reaches the policy",
        [] { run_script("navigator.permissions.query({name: 'geolocation'}).then(s => report('first', s.state));"); },
