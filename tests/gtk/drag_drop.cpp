@@ -140,6 +140,9 @@ struct Windows {
 };
 Windows windows;
 
+// The window by its label: "off" or "on", its drag_drop_handler.
+GtkWebviewWindow* window_named(const std::string& name) { return name == "on" ? windows.on : windows.off; }
+
 // A point of a web view as a share of its width and height, on the screen.
 struct Point {
   int x, y;
@@ -216,7 +219,7 @@ std::vector<std::string> drag_gesture(Point from, Point to) {
 // known of it so far.
 struct Drag {
   std::optional<std::string> link;  // dragged from the other program; else within `target`'s page
-  GtkWebviewWindow* target = nullptr;
+  std::string target;               // the window's label
   double across = 0;
   double down = 0;
   std::optional<GPid> source;
@@ -233,8 +236,8 @@ Drag drag;
 // view runs: a refused drag must have passed over the view for its checks
 // to mean anything.
 gboolean count_motion(GSignalInvocationHint* /*hint*/, guint count, const GValue* values, gpointer /*data*/) {
-  if (count > 0 && drag.target != nullptr &&
-      g_value_get_object(&values[0]) == static_cast<gpointer>(drag.target->view())) {
+  if (count > 0 && !drag.target.empty() &&
+      g_value_get_object(&values[0]) == static_cast<gpointer>(window_named(drag.target)->view())) {
     ++drag.motions;
   }
   return TRUE;  // stay
@@ -246,12 +249,13 @@ std::size_t count_drag_reports(const std::string& window, const std::string& eve
 
 void on_gesture_end(GPid pid, gint /*status*/, gpointer /*data*/) {
   g_spawn_close_pid(pid);
+  if (drag.gesture != pid) return;  // of a drag given up on
   drag.gesture_ended = true;
-  drag.beats_at_end = beats(drag.target == windows.on ? "on" : "off");
+  drag.beats_at_end = beats(drag.target);
 }
 
 void start_gesture(Point from) {
-  const auto pid = start(drag_gesture(from, on_screen(drag.target, drag.across, drag.down)));
+  const auto pid = start(drag_gesture(from, on_screen(window_named(drag.target), drag.across, drag.down)));
   if (!pid) {
     drag.failure = "xdotool could not be started";
     return;
@@ -274,10 +278,10 @@ std::optional<Point> source_window() {
   return Point{value("X") + value("WIDTH") / 2, value("Y") + value("HEIGHT") / 2};
 }
 
-void begin_drag(std::optional<std::string> link, GtkWebviewWindow* target, double across, double down) {
+void begin_drag(std::optional<std::string> link, std::string target, double across, double down) {
   drag = Drag{};
   drag.link = std::move(link);
-  drag.target = target;
+  drag.target = std::move(target);
   drag.across = across;
   drag.down = down;
   drag.first_report = recorder.reports.size();
@@ -285,7 +289,7 @@ void begin_drag(std::optional<std::string> link, GtkWebviewWindow* target, doubl
     drag.source = start({tools.python, tools.drag_source, *drag.link});
     if (!drag.source) drag.failure = "python3 could not start the drag source";
   } else {
-    start_gesture(on_screen(drag.target, 0.75, 0.7));  // the block to drag within the page
+    start_gesture(on_screen(window_named(drag.target), 0.75, 0.7));  // the block to drag within the page
   }
 }
 
@@ -297,7 +301,8 @@ bool drag_gesture_done() {
       int status = 0;
       if (waitpid(*drag.source, &status, WNOHANG) == *drag.source) {
         drag.source.reset();
-        drag.failure = "the drag source ended before its window showed (does PYTHON have python3-gi and gir1.2-gtk-3.0?)";
+        drag.failure =
+            "the drag source ended before its window showed (does PYTHON have python3-gi and gir1.2-gtk-3.0?)";
         return true;
       }
     }
@@ -308,6 +313,7 @@ bool drag_gesture_done() {
 }
 
 void end_drag() {
+  if (!drag.gesture && drag.failure.empty()) drag.failure = "the drag source's window never showed";
   if (drag.source) {
     kill(*drag.source, SIGTERM);
     waitpid(*drag.source, nullptr, 0);
@@ -319,13 +325,14 @@ void end_drag() {
 
 // Long enough after the gesture for anything of the drag to have reached the page.
 bool settled() {
-  return drag_gesture_done() && beats(drag.target == windows.on ? "on" : "off") >= drag.beats_at_end + settle_beats;
+  return drag_gesture_done() && beats(drag.target) >= drag.beats_at_end + settle_beats;
 }
 
-bool page_stays(GtkWebviewWindow* window, const std::string& name) {
-  const gchar* shown = webkit_web_view_get_uri(window->view());
+bool page_stays(const std::string& name) {
+  WebKitWebView* view = window_named(name)->view();
+  const gchar* shown = webkit_web_view_get_uri(view);
   return shown != nullptr && std::string(shown) == origin(app_host) + "/page?win=" + name &&
-         !webkit_web_view_is_loading(window->view());
+         !webkit_web_view_is_loading(view);
 }
 
 // ---- The scenario ------------------------------------------------------------------
@@ -379,15 +386,28 @@ gboolean tick(gpointer /*data*/) {
   return G_SOURCE_CONTINUE;
 }
 
-// A link from the other program onto the window `name` at a point of its
-// page; `dropped` is the link's path on the foreign host.
-Step external_drag(std::string name, GtkWebviewWindow* target, double across, const std::string& dropped) {
-  const std::string link = origin(foreign_host) + dropped;
-  const bool page_sees = target == windows.off;
-  Step step{"a link dragged from another program onto the " + name,
-            [link, target, across] { begin_drag(link, target, across, 0.5); },
-            nullptr, nullptr};
-  const std::string window = target == windows.on ? "on" : "off";
+// Links dragged from the other program onto a window's page. The drop zone
+// takes a drop itself; on the open page (the right half) a link dropped is
+// the engine's to open.
+struct ExternalDrop {
+  const char* where;
+  const char* window;  // its label: "off" or "on", its drag_drop_handler
+  double across;       // the point dropped on, as a share of the view's width
+  const char* link;    // the link's path on the foreign host
+};
+constexpr ExternalDrop external_drops[] = {
+    {"the drop zone with the handler off", "off", 0.25, "/dropped-off"},
+    {"the drop zone with the handler on", "on", 0.25, "/dropped-zone"},
+    {"the open page with the handler on", "on", 0.75, "/dropped-page"},
+};
+
+Step external_drag(const ExternalDrop& c) {
+  const std::string window = c.window;
+  const std::string link = origin(foreign_host) + c.link;
+  const std::string asked = std::string(foreign_host) + " " + c.link;
+  const bool page_sees = window == "off";
+  Step step{std::string("a link dragged from another program onto ") + c.where,
+            [link, window, across = c.across] { begin_drag(link, window, across, 0.5); }, nullptr, nullptr};
   if (page_sees) {
     step.done = [window, link] {
       return drag_gesture_done() && (!drag.failure.empty() || count_drag_reports(window, "drop", link) >= 1);
@@ -395,7 +415,7 @@ Step external_drag(std::string name, GtkWebviewWindow* target, double across, co
   } else {
     step.done = [] { return settled(); };
   }
-  step.verify = [window, link, dropped, page_sees] {
+  step.verify = [window, link, asked, page_sees] {
     end_drag();
     check(drag.motions > 0, "the drag passed over the web view");
     if (page_sees) {
@@ -405,26 +425,25 @@ Step external_drag(std::string name, GtkWebviewWindow* target, double across, co
       check(count_drag_reports(window, "dragenter") == 0, "the page saw no drag enter");
       check(count_drag_reports(window, "drop") == 0, "the page saw no drop");
     }
-    check(count_requests(std::string(foreign_host) + " " + dropped) == 0, "nothing was asked of the dropped link");
-    check(page_stays(page_sees ? windows.off : windows.on, window), "the page stayed");
+    check(count_requests(asked) == 0, "nothing was asked of the dropped link");
+    check(page_stays(window), "the page stayed");
   };
   return step;
 }
 
 void build_scenario() {
-  scenario.steps = {
-      {"both pages load and beat", nullptr, [] { return beats("off") >= 2 && beats("on") >= 2; }, nullptr},
-      external_drag("drop zone with the handler off", windows.off, 0.25, "/dropped-off"),
-      external_drag("drop zone with the handler on", windows.on, 0.25, "/dropped-zone"),
-      external_drag("open page with the handler on", windows.on, 0.75, "/dropped-page"),
-      {"a drag within the page with the handler on",
-       [] { begin_drag(std::nullopt, windows.on, 0.25, 0.5); },
-       [] { return drag_gesture_done() && (!drag.failure.empty() || count_drag_reports("on", "drop", "in-page") >= 1); },
+  scenario.steps = {{"both pages load and beat", nullptr, [] { return beats("off") >= 2 && beats("on") >= 2; },
+                     nullptr}};
+  for (const auto& c : external_drops) scenario.steps.push_back(external_drag(c));
+  scenario.steps.push_back(
+      {"a drag within the page with the handler on", [] { begin_drag(std::nullopt, "on", 0.25, 0.5); },
+       [] {
+         return drag_gesture_done() && (!drag.failure.empty() || count_drag_reports("on", "drop", "in-page") >= 1);
+       },
        [] {
          end_drag();
          check(count_drag_reports("on", "drop", "in-page") >= 1, "the page's drop handler got the page's own drag");
-       }},
-  };
+       }});
 }
 
 velmora::shell::Result<GtkWebviewWindow*> make_window(velmora::shell::App& app, const std::string& name, int left,
