@@ -190,10 +190,14 @@ struct ExternalUrl {
 //    frame, in logical pixels (the monitor's scale applied); unset,
 //    default_inner_size. Where the window with its frame does not fit the
 //    monitor's work area, it is made smaller and moved inside it.
-//  - drag_drop_handler: off, files dropped on the window reach the page. On
-//    (the default), the Windows backend takes them itself and the page never
-//    sees them; the GTK backend has no handler of its own, and they reach
-//    the page there too.
+//  - drag_drop_handler: on (the default), what other programs drag onto the
+//    window (files, links, text) never reaches the page: the page sees no
+//    event of such a drag, and nothing dropped is opened or asked for (GTK
+//    refuses the drag; on Windows the web view refuses it and files dropped
+//    on the window are taken and left unused). A drag that starts inside the
+//    program (text or an image dragged within the page) stays the page's.
+//    Off, every drag reaches the page. drag_drop.hpp decides it for both
+//    backends.
 //  - menu: the window's menu bar; unset, none. Accelerators as menu.hpp says.
 //  - the handlers: as each handler type above says.
 class WebviewWindowBuilder {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/drop_guard.hpp"
 #include "shell/gtk/fullscreen.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_app.hpp"
@@ -196,6 +197,7 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
   connect_navigation(*self);
   connect_new_window(*self);
   connect_permissions(*self);
+  connect_drop_guard(self->view_, description.drag_drop_handler());
   connect_fullscreen(self->window_, self->view_, menu_bar);
   connect_zoom(self->window_, self->view_);
   self->recovery_ = std::make_unique<WindowRecovery>(*self, description.start().url.href(),

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "shell/drag_drop.hpp"
 #include "shell/win32/application.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/icon.hpp"
@@ -167,8 +168,9 @@ Result<void> MainWindow::make_window(const std::optional<Image>& icon) {
   }
   icon_ = icon;
   set_icons(dpi_of(hwnd_));
-  // The shell's own drag-and-drop handling takes files dropped on the
-  // window; without it they go to the web view and the page.
+  // With the drag-and-drop handler on, the window takes the files other
+  // programs drop on it (WM_DROPFILES) and the web view refuses their drags
+  // (AllowExternalDrop below); off, they go to the web view and the page.
   if (description_.drag_drop_handler()) DragAcceptFiles(hwnd_, TRUE);
   fit_client_area();
   return {};
@@ -299,7 +301,8 @@ Result<void> MainWindow::attach() {
   // which went with the browser keys, come back with attach_zoom below.
   settings->put_IsZoomControlEnabled(TRUE);
   if (auto controller4 = controller_.query<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4)) {
-    controller4->put_AllowExternalDrop(description_.drag_drop_handler() ? FALSE : TRUE);
+    controller4->put_AllowExternalDrop(
+        page_sees_drag(description_.drag_drop_handler(), DragOrigin::other_program) ? TRUE : FALSE);
   }
 
   EventRegistrationToken token{};
@@ -517,6 +520,12 @@ LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       set_icons(LOWORD(wparam));
       return 0;
     }
+    case WM_DROPFILES:
+      // Files dropped on the window are taken and nothing is done with them;
+      // the list the system made for this process is freed here, or each
+      // drop would leave one behind.
+      DragFinish(reinterpret_cast<HDROP>(wparam));
+      return 0;
     case WM_SETFOCUS:
       if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
       return 0;

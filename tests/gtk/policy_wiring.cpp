@@ -30,6 +30,7 @@
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/webview_window.hpp"
 #include "shell/shell.hpp"
+#include "tests/gtk/engine_run.hpp"
 
 namespace {
 
@@ -563,43 +564,11 @@ velmora::shell::Result<void> setup(velmora::shell::App& app) {
   return {};
 }
 
-// A private home for the run: the profile, the cache and the download folder
-// all land in it, and nothing of the user's is touched.
-std::filesystem::path make_private_home() {
-  gchar* dir = g_dir_make_tmp("velmora-gtk-test-XXXXXX", nullptr);
-  if (dir == nullptr) return {};
-  std::filesystem::path home(dir);
-  g_free(dir);
-  g_setenv("HOME", home.c_str(), TRUE);
-  g_setenv("XDG_DATA_HOME", (home / "data").c_str(), TRUE);
-  g_setenv("XDG_CACHE_HOME", (home / "cache").c_str(), TRUE);
-  g_setenv("XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
-  return home;
-}
-
 }  // namespace
 
 int main() {
-  if (make_private_home().empty()) {
-    std::fprintf(stderr, "cannot make a private home folder\n");
-    return EXIT_FAILURE;
-  }
-  SoupServer* server = soup_server_new(nullptr, nullptr);
-  soup_server_add_handler(server, nullptr, serve, nullptr, nullptr);
-  GError* error = nullptr;
-  if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-    std::fprintf(stderr, "cannot start the local server: %s\n", error->message);
-    return EXIT_FAILURE;
-  }
-  GSList* uris = soup_server_get_uris(server);
-  recorder.port = static_cast<guint>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-
   velmora::shell::AppContext context;
   context.config.identifier = "ru.velmora.gtk-test";
   context.default_window_icon = velmora::shell::load_default_window_icon();
-  auto result = velmora::shell::run(velmora::shell::Builder::create().setup(&setup), std::move(context));
-  // run() comes back only when the shell could not start.
-  std::fprintf(stderr, "could not start the shell: %s\n", result ? "" : result.error().description.c_str());
-  return EXIT_FAILURE;
+  return velmora::tests::run_with_local_server(serve, recorder.port, std::move(context), &setup);
 }

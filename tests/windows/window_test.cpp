@@ -4,6 +4,9 @@
 // creation fails. Also the default window icon read from the executable's
 // icon group, which this test program carries as velmora.exe does.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cctype>
@@ -609,6 +612,37 @@ TEST_F(Window, UnsetFieldsMeanDeveloperToolsOffAndTheDefaultSize) {
   EXPECT_EQ(client.right, 800);
   EXPECT_EQ(client.bottom, 600);
   EXPECT_EQ(environment->controller->bounds.right - environment->controller->bounds.left, 800);
+}
+
+// The drag-and-drop handler (on unless the description turns it off): the
+// web view refuses other programs' drags, the window takes their files, and
+// each drop's file list, which the system allocates for the window, is freed.
+TEST_F(Window, DragDropHandlerTakesDroppedFilesAndLetsTheirListGo) {
+  Application app{AppContext{}};
+  auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+  environment->result = S_OK;
+  environment->controller = make_fake<FakeController>();
+  WebviewWindowBuilder description(app, "main", ExternalUrl{*url::parse("https://app.velmora.ru/")});
+  auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+  ASSERT_TRUE(made.has_value()) << made.error().description;
+  const HWND hwnd = (*made)->hwnd();
+  EXPECT_EQ(environment->controller->external_drop, std::optional<BOOL>(FALSE));
+  EXPECT_NE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+
+  // A list as the shell hands it over: DROPFILES, then the names, each
+  // ended by a zero, and one zero more.
+  const std::wstring names = std::wstring(L"C:\\dropped.txt") + L'\0' + L'\0';
+  const HGLOBAL list = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+  ASSERT_NE(list, nullptr);
+  auto* head = static_cast<DROPFILES*>(GlobalLock(list));
+  head->pFiles = sizeof(DROPFILES);
+  head->fWide = TRUE;
+  std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(head + 1));
+  GlobalUnlock(list);
+  ASSERT_EQ(DragQueryFileW(static_cast<HDROP>(list), 0xFFFFFFFF, nullptr, 0), 1u);
+
+  SendMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(list), 0);
+  EXPECT_EQ(GlobalFlags(list), static_cast<UINT>(GMEM_INVALID_HANDLE)) << "the dropped file list was not freed";
 }
 
 // A key Windows cannot take (one with the Windows key, or a punctuation key
