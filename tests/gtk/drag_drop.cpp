@@ -337,20 +337,8 @@ bool page_stays(const std::string& name) {
 
 // ---- The scenario ------------------------------------------------------------------
 
-struct Step {
-  std::string name;
-  std::function<void()> act;
-  std::function<bool()> done;
-  std::function<void()> verify;
-};
-
-struct Scenario {
-  std::vector<Step> steps;
-  std::size_t current = 0;
-  gint64 started = 0;
-  bool acted = false;
-};
-Scenario scenario;
+using velmora::tests::Step;
+velmora::tests::StepRunner scenario;
 
 void finish() {
   std::fflush(stdout);
@@ -362,28 +350,6 @@ void finish() {
   // with status 0.
   gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(windows.off->view())));
   gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(windows.on->view())));
-}
-
-gboolean tick(gpointer /*data*/) {
-  if (scenario.current == scenario.steps.size()) {
-    finish();
-    return G_SOURCE_REMOVE;
-  }
-  Step& step = scenario.steps[scenario.current];
-  const gint64 now = g_get_monotonic_time();
-  if (!scenario.acted) {
-    scenario.started = now;
-    scenario.acted = true;
-    if (step.act) step.act();
-    return G_SOURCE_CONTINUE;
-  }
-  const bool done = step.done();
-  if (!done && now - scenario.started < step_limit_us) return G_SOURCE_CONTINUE;
-  check(done, "step: " + step.name);
-  if (step.verify) step.verify();
-  ++scenario.current;
-  scenario.acted = false;
-  return G_SOURCE_CONTINUE;
 }
 
 // Links dragged from the other program onto a window's page. The drop zone
@@ -469,7 +435,10 @@ velmora::shell::Result<void> setup(velmora::shell::App& app) {
   windows = {*off, *on};
   g_signal_add_emission_hook(g_signal_lookup("drag-motion", GTK_TYPE_WIDGET), 0, count_motion, nullptr, nullptr);
   build_scenario();
-  g_timeout_add(50, tick, nullptr);
+  scenario.limit_us = step_limit_us;
+  scenario.check = check;
+  scenario.finish = finish;
+  scenario.start();
   return {};
 }
 

@@ -1,5 +1,6 @@
 // What the programs that run the GTK backend on the real engine share: a
-// private home, a local HTTP server, and the shell's run.
+// private home, a local HTTP server, the shell's run, and the steps of a
+// scenario run one at a time from the event loop.
 #pragma once
 
 #include <glib.h>
@@ -8,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/shell.hpp"
 
@@ -61,5 +65,59 @@ inline int run_with_local_server(SoupServerCallback serve, guint& port, shell::A
   std::fprintf(stderr, "could not start the shell: %s\n", result ? "" : result.error().description.c_str());
   return EXIT_FAILURE;
 }
+
+// One step: act (none for a step that only waits), then wait until `done`
+// holds or the step's time is up; `verify`, when there is one, checks what
+// the step left behind.
+struct Step {
+  std::string name;
+  std::function<void()> act;
+  std::function<bool()> done;
+  std::function<void()> verify = {};
+};
+
+// Runs its steps in order from a timeout of the event loop, which must keep
+// turning meanwhile for the engine. Each step's outcome goes to `check`;
+// `before_act` (optional) runs before every act, and `finish` once the last
+// step is over.
+struct StepRunner {
+  std::vector<Step> steps;
+  gint64 limit_us = 0;  // a hang guard per step, not a speed requirement
+  std::function<void(bool, const std::string&)> check;
+  std::function<void()> before_act;
+  std::function<void()> finish;
+
+  void start() { g_timeout_add(50, &StepRunner::on_tick, this); }
+
+ private:
+  std::size_t current_ = 0;
+  gint64 started_ = 0;
+  bool acted_ = false;
+
+  static gboolean on_tick(gpointer self) { return static_cast<StepRunner*>(self)->tick(); }
+
+  gboolean tick() {
+    if (current_ == steps.size()) {
+      finish();
+      return G_SOURCE_REMOVE;
+    }
+    Step& step = steps[current_];
+    const gint64 now = g_get_monotonic_time();
+    if (!acted_) {
+      if (before_act) before_act();
+      started_ = now;
+      acted_ = true;
+      if (step.act) step.act();
+      return G_SOURCE_CONTINUE;
+    }
+    const bool done = step.done();
+    if (!done && now - started_ < limit_us) return G_SOURCE_CONTINUE;
+    check(done, "step: " + step.name);
+    if (step.verify) step.verify();
+    ++current_;
+    acted_ = false;
+    return G_SOURCE_CONTINUE;
+  }
+};
 
 }  // namespace velmora::tests

@@ -198,17 +198,10 @@ velmora::shell::WebviewWindowBuilder describe(velmora::shell::App& app, velmora:
 
 // ---- The scenario ------------------------------------------------------------------
 
-struct Step {
-  std::string name;
-  std::function<void()> act;
-  std::function<bool()> done;
-};
+using velmora::tests::Step;
 
 struct Scenario {
-  std::vector<Step> steps;
-  std::size_t current = 0;
-  gint64 step_started = 0;
-  bool acted = false;
+  velmora::tests::StepRunner runner;
   velmora::shell::gtk::GtkWebviewWindow* window = nullptr;
   std::size_t beats_at_act = 0;
 };
@@ -443,32 +436,10 @@ void finish() {
   gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(scenario.window->view())));
 }
 
-gboolean tick(gpointer /*data*/) {
-  if (scenario.current == scenario.steps.size()) {
-    finish();
-    return G_SOURCE_REMOVE;
-  }
-  Step& step = scenario.steps[scenario.current];
-  const gint64 now = g_get_monotonic_time();
-  if (!scenario.acted) {
-    scenario.beats_at_act = count_requests(std::string(app_host) + " /beat");
-    scenario.step_started = now;
-    scenario.acted = true;
-    if (step.act) step.act();
-    return G_SOURCE_CONTINUE;
-  }
-  const bool done = step.done();
-  if (!done && now - scenario.step_started < gint64{step_limit_ms} * 1000) return G_SOURCE_CONTINUE;
-  check(done, "step: " + step.name);
-  ++scenario.current;
-  scenario.acted = false;
-  return G_SOURCE_CONTINUE;
-}
-
 void build_scenario() {
   const std::string app = origin(app_host);
   const std::string foreign = origin(foreign_host);
-  scenario.steps = {
+  scenario.runner.steps = {
       {"the start page and its frame load", nullptr,
        [] { return count_requests(std::string(foreign_host) + " /frame") == 1 && page_alive_since_act(); }},
       {"a link to another origin is refused", [] { run_script("document.getElementById('away').click()"); },
@@ -560,7 +531,11 @@ velmora::shell::Result<void> setup(velmora::shell::App& app) {
   if (!built) return std::unexpected(built.error());
   scenario.window = static_cast<velmora::shell::gtk::GtkWebviewWindow*>(*built);
   build_scenario();
-  g_timeout_add(50, tick, nullptr);
+  scenario.runner.limit_us = gint64{step_limit_ms} * 1000;
+  scenario.runner.check = check;
+  scenario.runner.before_act = [] { scenario.beats_at_act = count_requests(std::string(app_host) + " /beat"); };
+  scenario.runner.finish = finish;
+  scenario.runner.start();
   return {};
 }
 

@@ -486,6 +486,14 @@ class Window : public ::testing::Test {
     static const bool registered = MainWindow::register_class(GetModuleHandleW(nullptr)).has_value();
     ASSERT_TRUE(registered);
   }
+
+  // An environment that makes a web view at once.
+  static ComPtr<FakeEnvironment> ready_environment() {
+    auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+    environment->result = S_OK;
+    environment->controller = make_fake<FakeController>();
+    return environment;
+  }
 };
 
 // The main window's description as the setup hook makes it; `log` hears of
@@ -558,9 +566,7 @@ void run_pending_messages() {
 TEST_F(Window, FitsTheWorkAreaOfItsMonitor) {
   Application app{AppContext{}};
   std::vector<std::string> log;
-  auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
-  environment->result = S_OK;
-  environment->controller = make_fake<FakeController>();
+  auto environment = ready_environment();
   auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
   MONITORINFO monitor{};
@@ -599,9 +605,7 @@ TEST_F(Window, FitsTheWorkAreaOfItsMonitor) {
 // 800 × 600 logical pixels (the system's default size otherwise).
 TEST_F(Window, UnsetFieldsMeanDeveloperToolsOffAndTheDefaultSize) {
   Application app{AppContext{}};
-  auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
-  environment->result = S_OK;
-  environment->controller = make_fake<FakeController>();
+  auto environment = ready_environment();
   WebviewWindowBuilder description(app, "main", ExternalUrl{*url::parse("https://app.velmora.ru/")});
   auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
@@ -619,9 +623,7 @@ TEST_F(Window, UnsetFieldsMeanDeveloperToolsOffAndTheDefaultSize) {
 // each drop's file list, which the system allocates for the window, is freed.
 TEST_F(Window, DragDropHandlerTakesDroppedFilesAndLetsTheirListGo) {
   Application app{AppContext{}};
-  auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
-  environment->result = S_OK;
-  environment->controller = make_fake<FakeController>();
+  auto environment = ready_environment();
   WebviewWindowBuilder description(app, "main", ExternalUrl{*url::parse("https://app.velmora.ru/")});
   auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
@@ -654,9 +656,7 @@ TEST_F(Window, ItemWhoseKeyWindowsCannotTakeStaysWithoutItsShortcut) {
     SCOPED_TRACE(std::string(text));
     Application app{AppContext{}};
     std::vector<std::string> log;
-    auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
-    environment->result = S_OK;
-    environment->controller = make_fake<FakeController>();
+    auto environment = ready_environment();
     auto key = parse_accelerator(text);
     ASSERT_TRUE(key) << key.error().description;
     MenuBar bar{"bar", {Submenu{"sub", "Velmora", true,
@@ -681,9 +681,7 @@ TEST_F(Window, ItemWhoseKeyWindowsCannotTakeStaysWithoutItsShortcut) {
 TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   Application app{AppContext{}};
   std::vector<std::string> log;
-  auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
-  environment->result = S_OK;
-  environment->controller = make_fake<FakeController>();
+  auto environment = ready_environment();
   auto made = MainWindow::create(app, main_window(app, log), *environment, load_default_window_icon(), no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
   MainWindow& window = **made;
