@@ -24,6 +24,12 @@ const gchar* request_uri(WebKitNavigationAction* action) {
   return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 }
 
+// Puts the action's new-window request to the window's policy and returns
+// its answer (deny when there is none or it cannot be asked); opens nothing.
+NewWindowAnswer::Kind ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept {
+  return guarded(NewWindowAnswer::Kind::deny, [&] { return ask(window, request_uri(action)); });
+}
+
 }  // namespace
 
 bool is_new_window_gesture(WebKitNavigationAction* action) noexcept {
@@ -37,10 +43,6 @@ bool is_new_window_gesture(WebKitNavigationAction* action) noexcept {
   const guint modifiers = webkit_navigation_action_get_modifiers(action);
   return webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE ||
          (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
-}
-
-NewWindowAnswer::Kind ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept {
-  return guarded(NewWindowAnswer::Kind::deny, [&] { return ask(window, request_uri(action)); });
 }
 
 namespace {

@@ -16,14 +16,11 @@ class GtkWebviewWindow;
 // embedder to open one. The shell treats it as a new-window request.
 [[nodiscard]] bool is_new_window_gesture(WebKitNavigationAction* action) noexcept;
 
-// Puts the action's new-window request to the window's policy and returns
-// its answer (deny when there is none or it cannot be asked); opens nothing.
-NewWindowAnswer::Kind ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept;
-
-// A new-window gesture on a link or form: asks the policy (ask_new_window)
-// and, when it allows, opens the target in a window of the engine's own as
-// shell.hpp says allow means. The navigation itself is the caller's to
-// ignore: the asking page stays where it is.
+// A new-window gesture on a link or form: asks the window's new-window
+// policy (deny when there is none or it cannot be asked) and, when it
+// allows, opens the target in a window of the engine's own, as shell.hpp
+// says allow means. The navigation itself is the caller's to ignore: the
+// asking page stays where it is.
 void carry_out_new_window_gesture(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept;
 
 void connect_new_window(GtkWebviewWindow& window);
