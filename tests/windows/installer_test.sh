@@ -59,9 +59,16 @@ fi
 
 # check_entry VERSION: the uninstall entry's values, as Windows lists them.
 check_entry() {
-  local name want got
+  local entry name want got status=0
+  # One reading of the whole entry, so every value comes from the same moment.
+  entry=$(reg_query "$key") || status=$?
+  case $status in
+    0) ;;
+    1) fail "there is no uninstall entry"; return ;;
+    *) fail "the uninstall entry could not be read"; return ;;
+  esac
   while IFS='|' read -r name want; do
-    got=$(reg_value "$key" "$name") || { fail "the uninstall entry has no $name"; continue; }
+    got=$(value_of "$name" <<<"$entry") || { fail "the uninstall entry has no $name"; continue; }
     [ "$got" = "$want" ] || fail "$name is '$got', expected '$want'"
   done <<EOT
 DisplayName|Velmora
@@ -75,14 +82,14 @@ NoModify|0x1
 NoRepair|0x1
 EOT
   local size kib
-  size=$(reg_value "$key" EstimatedSize) || size=0
+  size=$(value_of EstimatedSize <<<"$entry") || size=0
   kib=$(du -sk --apparent-size "$dir" | cut -f1)
   # Windows shows it in KiB; it is the folder's size when it was installed.
   (( size > 0 && size * 10 >= kib * 9 && size * 10 <= kib * 11 )) ||
     fail "EstimatedSize $size KiB, the folder holds $kib KiB"
   local entries
-  entries=$("$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
-            tr -d '\r' | grep -cE '^ +DisplayName +REG_SZ +Velmora$' || true)
+  entries=$(reg_query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s |
+            grep -cE '^ +DisplayName +REG_SZ +Velmora$' || true)
   [ "$entries" -eq 1 ] || fail "$entries uninstall entries named Velmora, expected 1"
 }
 check_entry "$version"
@@ -114,7 +121,12 @@ uninstaller=$(sed -E 's/^"([^"]+)" \/S$/\1/' <<<"$quiet")
 settle
 [ ! -e "$dir" ] || fail "$dir is still there: $(ls -A "$dir")"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
-if reg_key_exists "$key"; then fail "the uninstall entry is still there"; fi
+status=0
+reg_key_exists "$key" || status=$?
+case $status in
+  0) fail "the uninstall entry is still there" ;;
+  2) fail "the registry could not be read after the uninstall" ;;
+esac
 [ "$(cat "$profile/EBWebView/Default/Cookies" 2>/dev/null)" = "signed in" ] ||
   fail "the profile folder $profile was not kept"
 

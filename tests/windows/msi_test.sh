@@ -24,7 +24,7 @@ msiexec() {
 }
 # The versions of the uninstall entries named Velmora, one a line.
 installed_entry() {
-  "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+  reg_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s |
     awk '/^HKEY/ { name = ""; version = "" }
          /^ +DisplayName +REG_SZ/ { name = $3 }
          /^ +DisplayVersion +REG_SZ/ { version = $3 }

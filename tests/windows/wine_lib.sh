@@ -34,13 +34,39 @@ settle() {
 unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 win_env() { "$wine" cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
 
-# reg_value KEY NAME: the data of one value, or nothing (status 1) when absent.
+# reg_query ARGS...: Wine's "reg query ARGS", its output on stdout. Status 0
+# when it answered, 1 when the key or value is not there, 2 when it could not
+# be read. Wine now and then ends a program with an error under load (in CI a
+# value once read as missing); such a failure is tried again, and reported
+# with Wine's own words on stderr if it stays.
+reg_query() {
+  local out status try
+  for try in 1 2 3; do
+    status=0
+    out=$("$wine" reg query "$@" 2>&1) || status=$?
+    out=$(tr -d '\r' <<<"$out")
+    if [ "$status" -eq 0 ]; then printf '%s\n' "$out"; return 0; fi
+    grep -q 'Unable to find the specified registry' <<<"$out" && return 1
+    sleep 1
+  done
+  echo "reg query $* failed with status $status: $out" >&2
+  return 2
+}
+
+# value_of NAME: the data of one value in reg query's output on stdin, or
+# nothing (status 1) when it is not there.
+value_of() {
+  sed -nE "s/^ +$1 +REG_[A-Z_]+ +(.*)$/\1/p; s/^ +$1 +REG_[A-Z_]+ *$//p" | grep -m1 ''
+}
+
+# reg_value KEY NAME: the data of one value; status as reg_query's.
 reg_value() {
   local out
-  out=$("$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r') || return 1
-  sed -nE "s/^ +$2 +REG_[A-Z_]+ +(.*)$/\1/p; s/^ +$2 +REG_[A-Z_]+ *$//p" <<<"$out" | head -n1
+  out=$(reg_query "$1" /v "$2") || return
+  value_of "$2" <<<"$out"
 }
-reg_key_exists() { "$wine" reg query "$1" >/dev/null 2>&1; }
+# reg_key_exists KEY: status 0 when it is there, 1 when not, 2 when unreadable.
+reg_key_exists() { reg_query "$1" >/dev/null; }
 
 # The web view runtime's registration keys, which the installers read.
 runtime_guid='{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
