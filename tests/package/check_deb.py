@@ -21,7 +21,7 @@ RECOMMENDS = "gstreamer1.0-libav | gstreamer1.0-plugins-bad, hunspell-ru, hunspe
 # Libraries the program links, which dpkg-shlibdeps must have turned into dependencies.
 DEPENDS_AT_LEAST = ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0")
 SOURCE = "etc/apt/sources.list.d/velmora.sources"
-KEYRING = "usr/share/keyrings/velmora-archive-keyring.gpg"
+KEYRING = "etc/apt/keyrings/velmora-archive-keyring.gpg"
 
 
 def png_size(path: str) -> tuple[int, int]:
@@ -49,11 +49,11 @@ def deb822(text: str) -> dict[str, str]:
 
 
 def check_apt_source(a, arch: str, conffiles: str) -> list[str]:
-    """The vendor's apt source: a conffile (the administrator's from then on),
-    pointing at the configured repository, trusting the packaged keyring alone."""
+    """The vendor's apt source and its keyring: conffiles (the administrator's
+    from then on), pointing at the configured repository, trusting that keyring alone."""
     failures = []
-    if conffiles.split() != [f"/{SOURCE}"]:
-        failures.append(f"conffiles: {conffiles.split()}, expected exactly /{SOURCE}")
+    if sorted(conffiles.split()) != [f"/{KEYRING}", f"/{SOURCE}"]:
+        failures.append(f"conffiles: {conffiles.split()}, expected exactly /{SOURCE} and /{KEYRING}")
     path = os.path.join(a.root, SOURCE)
     if not os.path.exists(path):
         return failures

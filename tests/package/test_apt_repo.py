@@ -39,7 +39,7 @@ PUBLISH = os.path.join(HERE, "..", "..", "packaging", "linux", "publish-repo.sh"
 BUILD = os.environ.get("VELMORA_BUILD_DIR", "")
 WORK = os.path.abspath(os.environ.get("VELMORA_APT_WORK", "apt-repo-work"))
 SOURCE = "/etc/apt/sources.list.d/velmora.sources"
-KEYRING = "/usr/share/keyrings/velmora-archive-keyring.gpg"
+KEYRING = "/etc/apt/keyrings/velmora-archive-keyring.gpg"
 INSIDE = "VELMORA_APT_SANDBOX"
 TOOLS = ("unshare", "ip", "openssl", "cpack", "dpkg-deb", "apt-get", "apt-ftparchive", "gpg", "gpgv", "mount")
 APT_ENV = dict(os.environ, DEBIAN_FRONTEND="noninteractive", LC_ALL="C.UTF-8", LANGUAGE="")
@@ -282,7 +282,8 @@ class Repository(unittest.TestCase):
         apt("install", "velmora")
         self.assertEqual(installed(), W.version[W.old])
         conffiles = run("dpkg-query", "-W", "-f", "${Conffiles}", "velmora").stdout
-        self.assertIn(SOURCE, conffiles, "the apt source is the administrator's conffile")
+        for path in (SOURCE, KEYRING):
+            self.assertIn(path, conffiles, "the apt source and its key are the administrator's conffiles")
 
     def upgrade(self) -> subprocess.CompletedProcess:
         return run("sh", "-c", "apt-get -q update --error-on=any && apt-get -q -y install --only-upgrade velmora",
@@ -383,6 +384,20 @@ class Repository(unittest.TestCase):
             apt("install", W.debs[W.new])  # upgraded by hand
             self.assertEqual(installed(), W.version[W.new])
             self.assertFalse(os.path.exists(SOURCE), "the administrator's removal survives the upgrade")
+
+
+    def test_remove_then_purge(self):
+        """Removed, the package leaves a source apt can still verify; purged,
+        the source and its key go."""
+        self.publish(W.old)
+        with machine(W.hosts, W.bundle):
+            apt("install", W.debs[W.old])
+            apt("remove", "velmora")
+            self.assertEqual([os.path.exists(p) for p in (SOURCE, KEYRING)], [True, True])
+            r = update()
+            self.assertEqual(r.returncode, 0, r.stdout)
+            apt("purge", "velmora")
+            self.assertEqual([os.path.exists(p) for p in (SOURCE, KEYRING)], [False, False])
 
 
 class Publishing(unittest.TestCase):
