@@ -77,7 +77,7 @@ if [ -n "${VELMORA_REPO_KEY_PASSPHRASE_FILE:-}" ]; then
 fi
 # The primary key's fingerprint: what a package's keyring must hold.
 fingerprint=$(gpg "${gpg_args[@]}" --with-colons --list-secret-keys -- "$key" 2>/dev/null |
-              awk -F: '$1 == "fpr" { print $10; exit }')
+              awk -F: '$1 == "fpr" { print $10; exit }' || true)
 [ -n "$fingerprint" ] || die "no secret key '$key'"
 
 field() { sed -n "s/^$2:[[:space:]]*//p" "$1" | head -n1; }

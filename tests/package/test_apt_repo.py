@@ -409,6 +409,8 @@ class Publishing(unittest.TestCase):
         cases = (
             ("validity too long", ["--valid-days", "30"], {}, r"7 to 14"),
             ("no key", [], {"VELMORA_REPO_KEY_FILE": ""}, r"no signing key"),
+            ("unknown key", [], {"VELMORA_REPO_KEY_FILE": "", "VELMORA_REPO_KEY": "nobody", "GNUPGHOME": W.key},
+             r"no secret key 'nobody'"),
             ("key in the source tree", [], {"VELMORA_REPO_KEY_FILE": key_in_tree}, r"source tree"),
             ("key the package does not trust", [], {"VELMORA_REPO_KEY_FILE": W.other_file}, r"does not trust"),
         )
