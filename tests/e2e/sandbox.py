@@ -55,25 +55,25 @@ def run(*cmd: str, **kw) -> subprocess.CompletedProcess:
                           timeout=30, **kw)
 
 
-def make_ca(d: str) -> tuple[str, str, str]:
-    """A test CA and one server certificate for every test host (EC keys: quick)."""
+def make_ca(d: str, hosts: tuple[str, ...] = standin.ALL_HOSTS) -> tuple[str, str, str]:
+    """A test CA and one server certificate for every host given (EC keys: quick)."""
     ca_key, ca_crt = f"{d}/ca.key", f"{d}/ca.crt"
     key, csr, crt, ext = f"{d}/server.key", f"{d}/server.csr", f"{d}/server.crt", f"{d}/server.ext"
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
     run("openssl", "req", "-x509", *ec, "-keyout", ca_key, "-out", ca_crt, "-days", "30",
         "-subj", "/CN=Velmora end-to-end test CA",
         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    run("openssl", "req", *ec, "-keyout", key, "-out", csr, "-subj", f"/CN={standin.APP_HOST}")
+    run("openssl", "req", *ec, "-keyout", key, "-out", csr, "-subj", f"/CN={hosts[0]}")
     with open(ext, "w") as f:
         f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
                 "extendedKeyUsage=serverAuth\nsubjectAltName="
-                + ",".join(f"DNS:{h}" for h in standin.ALL_HOSTS) + "\n")
+                + ",".join(f"DNS:{h}" for h in hosts) + "\n")
     run("openssl", "x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial",
         "-out", crt, "-days", "30", "-extfile", ext)
     # The same names, signed by nobody the client trusts: for TLS-error cases.
     run("openssl", "req", "-x509", *ec, "-keyout", f"{d}/untrusted.key", "-out", f"{d}/untrusted.crt",
-        "-days", "30", "-subj", f"/CN={standin.APP_HOST}", "-addext",
-        "subjectAltName=" + ",".join(f"DNS:{h}" for h in standin.ALL_HOSTS))
+        "-days", "30", "-subj", f"/CN={hosts[0]}", "-addext",
+        "subjectAltName=" + ",".join(f"DNS:{h}" for h in hosts))
     return ca_crt, crt, key
 
 
