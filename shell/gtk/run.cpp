@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "shell/gtk/confinement.hpp"
 #include "shell/gtk/engine_warmup.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/profile.hpp"
@@ -15,6 +16,10 @@
 namespace velmora::shell {
 
 namespace {
+
+// A window whose page process could not be started confined again: the
+// program cannot go on, as when it cannot start.
+constexpr int unconfined_status = 101;
 
 struct RunState {
   SetupHook setup;
@@ -46,6 +51,12 @@ Result<void> run(Builder builder, AppContext context) {
     return fail("cannot open a display: no windowing system is reachable (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
   gdk_set_program_class(context.config.identifier.c_str());
+  // The engine would end the program at its first web process without a
+  // word; no page is ever shown unconfined instead.
+  if (const auto unconfined = gtk::confinement_unavailable()) {
+    gtk::show_confinement_failure(nullptr, *unconfined);
+    return fail(gtk::describe(*unconfined));
+  }
   auto profile = gtk::make_profile(context.config.identifier);
   if (!profile) return std::unexpected(profile.error());
   // From here the engine gets ready in parallel with GTK and the setup hook.
@@ -62,6 +73,7 @@ Result<void> run(Builder builder, AppContext context) {
     RunState state{builder.setup_hook(), &app};
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), &state);
     status = g_application_run(G_APPLICATION(application), 0, nullptr);
+    if (app.ended_unconfined()) status = unconfined_status;
   }
   g_object_unref(application);
   // The loop ends when the last window has closed: the process ends here.
