@@ -1,11 +1,12 @@
 #include "shell/gtk/confinement.hpp"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <string_view>
-
-#include "shell/gtk/gobject_ptr.hpp"
+#include <utility>
 
 namespace velmora::shell::gtk {
 
@@ -25,39 +26,77 @@ std::string trimmed(std::string_view text) {
 
 void confine_web_processes(WebKitWebContext* context) { webkit_web_context_set_sandbox_enabled(context, TRUE); }
 
-std::optional<ConfinementFailure> confinement_unavailable() {
+ConfinementProbe ConfinementProbe::start() {
+  ConfinementProbe probe;
   if (access(dbus_proxy_path, X_OK) != 0) {
-    return ConfinementFailure{"не установлен или не запускается посредник D-Bus xdg-dbus-proxy (пакет xdg-dbus-proxy)",
-                              std::string(dbus_proxy_path) + ": " + g_strerror(errno)};
+    probe.failed_ = ConfinementFailure{
+        "не установлен или не запускается посредник D-Bus xdg-dbus-proxy (пакет xdg-dbus-proxy)",
+        std::string(dbus_proxy_path) + ": " + g_strerror(errno)};
+    return probe;
   }
   // The namespaces the engine's sandbox asks bubblewrap for; an ordinary
   // user's bubblewrap needs a user namespace to make any of them.
   std::array<const char*, 9> argv{bwrap_path, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/",
                                   "--",       "/bin/true",     nullptr};
-  gchar* error_output = nullptr;
-  gint status = 0;
   GError* error = nullptr;
-  const gboolean spawned = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                                        G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &error_output,
-                                        &status, &error);
-  const GCharPtr said(error_output);
-  if (!spawned) {
-    ConfinementFailure failure{"не установлена или не запускается программа изоляции bubblewrap (пакет bubblewrap)",
-                               error != nullptr ? error->message : bwrap_path};
+  if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                                GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                            G_SPAWN_CLOEXEC_PIPES),
+                                nullptr, nullptr, &probe.pid_, nullptr, nullptr, &probe.error_output_, &error)) {
+    probe.pid_ = 0;
+    probe.failed_ = ConfinementFailure{
+        "не установлена или не запускается программа изоляции bubblewrap (пакет bubblewrap)",
+        error != nullptr ? error->message : bwrap_path};
     g_clear_error(&error);
-    return failure;
   }
-  if (!g_spawn_check_wait_status(status, &error)) {
-    std::string detail = trimmed(said ? said.get() : "");
-    if (detail.empty()) detail = error->message;
-    g_clear_error(&error);
-    return ConfinementFailure{
-        "система не разрешает программе изоляции bubblewrap создать отдельные пространства имён "
-        "(user namespaces запрещены или ограничены)",
-        detail};
-  }
-  return std::nullopt;
+  return probe;
 }
+
+ConfinementProbe::ConfinementProbe(ConfinementProbe&& other) noexcept
+    : failed_(std::move(other.failed_)),
+      pid_(std::exchange(other.pid_, 0)),
+      error_output_(std::exchange(other.error_output_, -1)) {}
+
+ConfinementProbe::~ConfinementProbe() {
+  if (error_output_ >= 0) close(error_output_);
+  if (pid_ != 0) {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+std::optional<ConfinementFailure> ConfinementProbe::result() {
+  if (failed_ || pid_ == 0) return std::move(failed_);
+  std::string said;
+  std::array<char, 512> chunk{};
+  for (;;) {
+    const ssize_t got = read(error_output_, chunk.data(), chunk.size());
+    if (got > 0) {
+      if (said.size() < 4096) said.append(chunk.data(), static_cast<size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(std::exchange(error_output_, -1));
+  const GPid child = std::exchange(pid_, 0);
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  GError* error = nullptr;
+  if (waited >= 0 && g_spawn_check_wait_status(status, &error)) return std::nullopt;
+  std::string detail = trimmed(said);
+  if (detail.empty()) detail = error != nullptr ? error->message : "bubblewrap could not be waited for";
+  g_clear_error(&error);
+  return ConfinementFailure{
+      "система не разрешает программе изоляции bubblewrap создать отдельные пространства имён "
+      "(user namespaces запрещены или ограничены)",
+      detail};
+}
+
+std::optional<ConfinementFailure> confinement_unavailable() { return ConfinementProbe::start().result(); }
 
 std::string describe(const ConfinementFailure& failure) {
   return "the page's confined web process cannot be started, and the page is never shown unconfined: " +

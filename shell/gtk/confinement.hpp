@@ -30,8 +30,29 @@ struct ConfinementFailure {
 void confine_web_processes(WebKitWebContext* context);
 
 // Tries the confinement the engine will use: the proxy is there and
-// bubblewrap can make its namespaces (it runs /bin/true in them, a few
-// milliseconds). nullopt when a confined web process can start.
+// bubblewrap can make its namespaces (it runs /bin/true in them). The try
+// runs beside the caller from start() until result(), so that the start-up
+// does not wait for it while the toolkit and the profile get ready.
+class ConfinementProbe {
+ public:
+  [[nodiscard]] static ConfinementProbe start();
+  ~ConfinementProbe();
+  ConfinementProbe(ConfinementProbe&& other) noexcept;
+  ConfinementProbe(const ConfinementProbe&) = delete;
+  ConfinementProbe& operator=(const ConfinementProbe&) = delete;
+  ConfinementProbe& operator=(ConfinementProbe&&) = delete;
+
+  // Waits for the try: nullopt when a confined web process can start. Once only.
+  [[nodiscard]] std::optional<ConfinementFailure> result();
+
+ private:
+  ConfinementProbe() = default;
+  std::optional<ConfinementFailure> failed_;  // known before anything ran
+  GPid pid_ = 0;
+  int error_output_ = -1;  // bubblewrap's standard error
+};
+
+// The same, waited for at once.
 [[nodiscard]] std::optional<ConfinementFailure> confinement_unavailable();
 
 // The report for the start-failure line on standard error (English, as the

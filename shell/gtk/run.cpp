@@ -44,6 +44,9 @@ Result<void> run(Builder builder, AppContext context) {
   // start-up derives a capitalised class from the name, so the class is set
   // after it.
   g_set_prgname(context.config.identifier.c_str());
+  // Whether the page's process can run confined is tried while the toolkit
+  // and the profile get ready; nothing may start a web process before the answer.
+  gtk::ConfinementProbe confinement = gtk::ConfinementProbe::start();
   // GTK's own start-up ends the process with status 1 when there is no
   // display; asking first lets the caller report it. GTK gets no arguments,
   // so nothing on the command line changes its behaviour.
@@ -51,14 +54,14 @@ Result<void> run(Builder builder, AppContext context) {
     return fail("cannot open a display: no windowing system is reachable (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
   gdk_set_program_class(context.config.identifier.c_str());
+  auto profile = gtk::make_profile(context.config.identifier);
+  if (!profile) return std::unexpected(profile.error());
   // The engine would end the program at its first web process without a
   // word; no page is ever shown unconfined instead.
-  if (const auto unconfined = gtk::confinement_unavailable()) {
+  if (const auto unconfined = confinement.result()) {
     gtk::show_confinement_failure(nullptr, *unconfined);
     return fail(gtk::describe(*unconfined));
   }
-  auto profile = gtk::make_profile(context.config.identifier);
-  if (!profile) return std::unexpected(profile.error());
   // From here the engine gets ready in parallel with GTK and the setup hook.
   gtk::EngineWarmup warmup = gtk::EngineWarmup::start(profile->context.get(), context.config.frontend);
   gtk::set_default_window_icon(context.default_window_icon);
