@@ -97,6 +97,7 @@ class Sandbox:
             raise RuntimeError("Sandbox() outside the namespaces: call sandbox.enter() first")
         self.work = work = os.path.abspath(work)
         os.makedirs(work, exist_ok=True)
+        os.chmod(work, 0o755)  # TEST_USER reaches its homes inside (a temporary folder is 0700)
         self.procs: list[subprocess.Popen] = []
         self.display = None
         self.server = None
@@ -163,6 +164,15 @@ class Sandbox:
         bind(bundle, system)
 
     def _display(self, screen: str, wm: bool) -> None:
+        # The display's socket file in a folder of this sandbox's own. /tmp is
+        # the machine's, and the X servers of sandboxes running side by side
+        # may all take display :0 (each checks the others' lock files in a
+        # PID namespace where their owners do not exist). Clients here reach
+        # theirs through the abstract socket, which is per network namespace,
+        # but the engine's confined web process has a network namespace of
+        # its own and only the socket file.
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        run("mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "tmpfs", "/tmp/.X11-unix")
         r, w = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{screen}x24",
                                  "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
