@@ -15,6 +15,7 @@ GtkShellApp::GtkShellApp(GtkApplication* application, AppContext context, Profil
 }
 
 GtkShellApp::~GtkShellApp() {
+  if (unconfined_source_ != 0) g_source_remove(unconfined_source_);
   g_signal_handlers_disconnect_by_data(profile_.context.get(), this);
   // Windows first: their web views belong to the profile's context.
   windows_.clear();
@@ -59,11 +60,12 @@ void GtkShellApp::end_unconfined(ConfinementFailure failure) {
   std::fputs(("Velmora stopped: " + describe(failure) + "\n").c_str(), stderr);
   unconfined_ = std::move(failure);
   // The dialog's own loop must not run inside the engine's signal.
-  g_idle_add(on_unconfined, this);
+  unconfined_source_ = g_idle_add(on_unconfined, this);
 }
 
 gboolean GtkShellApp::on_unconfined(gpointer self) noexcept {
   auto& app = *static_cast<GtkShellApp*>(self);
+  app.unconfined_source_ = 0;
   guarded<int>(0, [&] {
     show_confinement_failure(nullptr, app.unconfined_);
     return 0;

@@ -53,6 +53,7 @@ class GtkShellApp final : public App {
   bool spelling_on_ = false;
   bool ended_unconfined_ = false;
   ConfinementFailure unconfined_;
+  guint unconfined_source_ = 0;
 
   static gboolean on_unconfined(gpointer self) noexcept;
   static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
