@@ -20,6 +20,9 @@ import xml.etree.ElementTree as ET
 RECOMMENDS = "gstreamer1.0-libav | gstreamer1.0-plugins-bad, hunspell-ru, hunspell-en-us"
 # Libraries the program links, which dpkg-shlibdeps must have turned into dependencies.
 DEPENDS_AT_LEAST = ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0")
+# Programs the client itself relies on (it starts no page without the engine's
+# sandbox): named by the package, whatever the engine's package says.
+DEPENDS_PROGRAMS = ("bubblewrap", "xdg-dbus-proxy")
 SOURCE = "etc/apt/sources.list.d/velmora.sources"
 KEYRING = "etc/apt/keyrings/velmora-archive-keyring.gpg"
 
@@ -156,6 +159,11 @@ def main() -> int:
     for lib in DEPENDS_AT_LEAST:
         if lib not in names:
             failures.append(f"Depends lacks {lib}: {depends!r}")
+    # Each its own entry, not an alternative that another package could satisfy.
+    entries = {dep.strip().split(" ")[0] for dep in depends.split(",") if "|" not in dep}
+    for program in DEPENDS_PROGRAMS:
+        if program not in entries:
+            failures.append(f"Depends lacks {program} as an entry of its own: {depends!r}")
     if field("Recommends") != RECOMMENDS:
         failures.append(f"Recommends: {field('Recommends')!r}, expected {RECOMMENDS!r}")
     print(f"Depends: {depends}\nRecommends: {field('Recommends')}")
