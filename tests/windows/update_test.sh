@@ -17,9 +17,13 @@
 #    and then installs; started as the Start-menu shortcut starts it, the
 #    updater starts the client at once, downloads, and installs after the
 #    client has closed;
-#  - a per-machine MSI installation: its updater downloads nothing.
+#  - a per-machine MSI installation: its updater downloads nothing;
+#  - a signing build's updater (SIGNED_UPDATER, its signer pinned: SIGNER):
+#    an unsigned installer and one signed by another certificate are
+#    refused; one signed by the pinned signer is installed.
 # Usage: update_test.sh WINE MAKE_INSTALLERS SIGN_FEED VERSION EXE LOADER ICON IDENTIFIER
-#                       UPDATER KEY KEY_SPARE SERVER SCREENSHOT_DIR   (WINEPREFIX set; run as root)
+#                       UPDATER KEY KEY_SPARE SERVER SCREENSHOT_DIR SIGNED_UPDATER SIGNER_P12
+#        (WINEPREFIX set; run as root)
 set -euo pipefail
 # The script runs again inside its namespaces, and then once more on a
 # display of its own made there: an X server outside a network namespace
@@ -33,7 +37,7 @@ case ${VELMORA_UPDATE_SANDBOX:-} in
     exec env VELMORA_UPDATE_SANDBOX=display bash "$(dirname "$0")/with_display.sh" bash "$0" "$@" ;;
 esac
 wine=$1 make_installers=$2 sign_feed=$3 version=$4 exe=$5 loader=$6 icon=$7 identifier=$8 updater=$9
-key=${10} spare=${11} server=${12} shots=${13}
+key=${10} spare=${11} server=${12} shots=${13} signed_updater=${14} signer=${15}
 . "$(dirname "$0")/wine_lib.sh"
 work=$(mktemp -d)
 server_pid=
@@ -285,8 +289,41 @@ settle
 requested ""
 log_says "not the per-user installation"
 
+# make_signed P12 UPDATER OUT VERSION...: built and signed as a signing build does.
+make_signed() {
+  local v
+  for v in "${@:4}"; do
+    VELMORA_SIGN_PKCS12=$1 VELMORA_SIGN_PASSWORD=velmora-development \
+      bash "$make_installers" "$v" "$exe" "$loader" "$icon" "$identifier" "$3" "$2" >/dev/null
+  done
+}
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/other.pem" -days 2 \
+  -subj "/CN=Velmora development signer" -addext keyUsage=critical,digitalSignature \
+  -addext extendedKeyUsage=codeSigning 2>/dev/null   # the same name, another key
+openssl pkcs12 -export -inkey "$work/other.key" -in "$work/other.pem" -passout pass:velmora-development -out "$work/other.p12"
+make_signed "$signer" "$signed_updater" "$work/signed" "$version" "$newer"
+make_signed "$work/other.p12" "$signed_updater" "$work/other" "$newer"
+install "$work/signed/velmora-$version-x64.exe"
+[ "$(installed_version)" = "$version" ] || fail "the signed $version did not install"
+
+signed_case() {  # signed_case NAME INSTALLER SERIAL EXPECTED_LOG
+  case_name=$1
+  new_installer=$2
+  state 0 0
+  publish "$3"
+  run_updater
+  log_says "$4"
+}
+signed_case unsigned_installer "$work/$newer/velmora-$newer-x64.exe" 20 "installer refused: the signature does not verify"
+still_old
+signed_case other_signer "$work/other/velmora-$newer-x64.exe" 21 "installer refused: the signer's key .* is not a pinned one"
+still_old
+signed_case pinned_signer "$work/signed/velmora-$newer-x64.exe" 22 "installed $newer"
+[ "$(installed_version)" = "$newer" ] || fail "the installer signed by the pinned signer was not installed"
+
 case_name=
 finish
 echo "updater: policy, bad signature, replayed serial, expired feed and swapped installer refused with $version kept;" \
      "the third failure told the user; $newer installed from the feed (profile untouched), then up to date;" \
-     "the installer and the updater waited for the running client; the MSI installation was not updated"
+     "the installer and the updater waited for the running client; the MSI installation was not updated;" \
+     "a signing build's updater refused an unsigned installer and another signer's, installed the pinned signer's"
