@@ -261,6 +261,17 @@ else
   log_says "waiting for Velmora to close"
   [ "$(installed_version)" = "$version" ] || fail "installed while the client ran"
   close_client "$dialog"
+  # The notice stands while the installer runs.
+  notice=
+  while kill -0 "$updater_pid" 2>/dev/null && [ -z "$notice" ]; do
+    notice=$(xdotool search --name '^Обновление Velmora$' 2>/dev/null | head -n1 || true)
+    sleep 0.2
+  done
+  if [ -n "$notice" ]; then
+    import -window root "$shots/update-notice.png" || fail "screenshot failed"
+  else
+    fail "no notice while the new version was installed"
+  fi
   timeout 120 tail --pid="$updater_pid" -f /dev/null || fail "the updater did not end after the client closed"
   settle
   log_says "installed $newer"
