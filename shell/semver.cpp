@@ -1,5 +1,6 @@
 #include "shell/semver.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -86,6 +87,34 @@ Result<SemVer> parse_semver(std::string_view text) {
     rest = last ? std::string_view{} : rest.substr(dot + 1);
   }
   return version;
+}
+
+std::strong_ordering compare_precedence(const SemVer& a, const SemVer& b) {
+  if (auto c = a.major <=> b.major; c != 0) return c;
+  if (auto c = a.minor <=> b.minor; c != 0) return c;
+  if (auto c = a.patch <=> b.patch; c != 0) return c;
+  if (a.pre_release.empty() || b.pre_release.empty()) {
+    return a.pre_release.empty() <=> b.pre_release.empty();
+  }
+  std::string_view x = a.pre_release, y = b.pre_release;
+  while (true) {
+    if (x.empty() || y.empty()) return !x.empty() <=> !y.empty();
+    const std::size_t xe = std::min(x.find('.'), x.size()), ye = std::min(y.find('.'), y.size());
+    const std::string_view xi = x.substr(0, xe), yi = y.substr(0, ye);
+    const bool xn = all_digits(xi), yn = all_digits(yi);
+    std::strong_ordering c = std::strong_ordering::equal;
+    if (xn && yn) {
+      // No leading zeros: the longer number is the larger.
+      c = xi.size() != yi.size() ? xi.size() <=> yi.size() : xi.compare(yi) <=> 0;
+    } else if (xn != yn) {
+      c = yn <=> xn;  // numeric below alphanumeric
+    } else {
+      c = xi.compare(yi) <=> 0;
+    }
+    if (c != 0) return c;
+    x.remove_prefix(std::min(x.size(), xe + 1));
+    y.remove_prefix(std::min(y.size(), ye + 1));
+  }
 }
 
 }  // namespace velmora::shell

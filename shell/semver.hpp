@@ -1,6 +1,7 @@
 // Semantic versions after the SemVer 2.0.0 grammar.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,5 +21,10 @@ struct SemVer {
 };
 
 [[nodiscard]] Result<SemVer> parse_semver(std::string_view text);
+
+// SemVer precedence (its section 11): build metadata does not count, a
+// pre-release comes before its release, numeric identifiers compare as
+// numbers and below alphanumeric ones.
+[[nodiscard]] std::strong_ordering compare_precedence(const SemVer& a, const SemVer& b);
 
 }  // namespace velmora::shell

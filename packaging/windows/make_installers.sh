@@ -4,13 +4,16 @@
 #   OUT/velmora-VERSION.msi      per-machine package (wixl) for deployment
 # and signs the program, both installers and the uninstaller when
 # VELMORA_SIGN_PKCS12 names a certificate (see sign.sh).
-# Usage: make_installers.sh VERSION EXE LOADER_DLL ICON IDENTIFIER OUT
+# The per-user installer also carries the updater (UPDATER, by default
+# velmora-update.exe beside EXE); the MSI does not: a per-machine
+# installation is updated by its administrators.
+# Usage: make_installers.sh VERSION EXE LOADER_DLL ICON IDENTIFIER OUT [UPDATER]
 set -euo pipefail
-[ $# -eq 6 ] || { echo "usage: make_installers.sh VERSION EXE LOADER_DLL ICON IDENTIFIER OUT" >&2; exit 2; }
-version=$1 exe=$2 loader=$3 icon=$4 identifier=$5 out=$6
+[ $# -eq 6 ] || [ $# -eq 7 ] || { echo "usage: make_installers.sh VERSION EXE LOADER_DLL ICON IDENTIFIER OUT [UPDATER]" >&2; exit 2; }
+version=$1 exe=$2 loader=$3 icon=$4 identifier=$5 out=$6 updater=${7:-$(dirname "$2")/velmora-update.exe}
 here=$(cd "$(dirname "$0")" && pwd)
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "make_installers.sh: version '$version' is not x.y.z" >&2; exit 2; }
-for f in "$exe" "$loader" "$icon"; do [ -f "$f" ] || { echo "make_installers.sh: no file $f" >&2; exit 1; }; done
+for f in "$exe" "$loader" "$icon" "$updater"; do [ -f "$f" ] || { echo "make_installers.sh: no file $f" >&2; exit 1; }; done
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -20,12 +23,14 @@ stage=$work/stage
 mkdir -p "$stage"
 # Symbols stay in the build; the shipped copy is stripped before it is signed.
 x86_64-w64-mingw32-strip -o "$stage/velmora.exe" "$exe"
+x86_64-w64-mingw32-strip -o "$stage/velmora-update.exe" "$updater"
 cp "$loader" "$stage/WebView2Loader.dll"
 cp "$icon" "$stage/velmora.ico"
 
 sign=()
 if [ -n "${VELMORA_SIGN_PKCS12:-}" ]; then
   bash "$here/sign.sh" "$stage/velmora.exe"
+  bash "$here/sign.sh" "$stage/velmora-update.exe"
   sign=(-DSIGN="$here/sign.sh")
   echo "make_installers.sh: signing with $VELMORA_SIGN_PKCS12"
 else

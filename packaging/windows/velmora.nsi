@@ -1,7 +1,7 @@
 ; Per-user installer: no administrator rights, everything under the user's
 ; own profile and registry. Built by make_installers.sh, which passes:
 ;   VERSION     the program's version (x.y.z, from project() in CMake)
-;   STAGE       folder holding velmora.exe and WebView2Loader.dll
+;   STAGE       folder holding velmora.exe, velmora-update.exe and WebView2Loader.dll
 ;   ICON        the program's .ico
 ;   OUTFILE     the installer to write
 ;   IDENTIFIER  the profile folder's name (kept on uninstall)
@@ -87,14 +87,47 @@ Function FindWebViewRuntime
   !insertmacro _runtime_key HKCU "Software\Microsoft\EdgeUpdate\Clients\${RUNTIME_GUID}"
 FunctionEnd
 
+; A running velmora.exe is never overwritten: Windows would refuse to replace
+; it anyway, leaving a mixed installation. A silent installation (the
+; updater's) waits until the program has closed; one by hand asks the user
+; to close it. Windows keeps a running program's file from being opened for
+; writing, which is how a running copy is recognised.
+Function WaitForClosedClient
+  ${DoWhile} ${FileExists} "$INSTDIR\velmora.exe"
+    ClearErrors
+    FileOpen $0 "$INSTDIR\velmora.exe" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      ${Break}
+    ${EndIf}
+    ${If} ${Silent}
+      Sleep 1000
+    ${Else}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} сейчас запущена. Закройте её и нажмите «Повторить», чтобы продолжить установку." IDRETRY retry
+      Abort
+      retry:
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+
 Section "${PRODUCT}" main
   SectionIn RO
   SetShellVarContext current
   SetOutPath "$INSTDIR"
+  Call WaitForClosedClient
   File "${STAGE}\velmora.exe"
   File "${STAGE}\WebView2Loader.dll"
+  ; The updater that started this installation is still running from here:
+  ; a running program may be renamed, not replaced. The old copy goes when
+  ; it can (the next updater run, the next installation or the uninstall).
+  Delete "$INSTDIR\velmora-update.exe.old"
+  Rename "$INSTDIR\velmora-update.exe" "$INSTDIR\velmora-update.exe.old"
+  File "${STAGE}\velmora-update.exe"
+  Delete "$INSTDIR\velmora-update.exe.old"
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\velmora.exe" "" "$INSTDIR\velmora.exe" 0
+  ; The shortcut starts the updater, which starts the client at once and
+  ; looks for a new version in the background.
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\velmora-update.exe" "" "$INSTDIR\velmora.exe" 0
 
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -126,9 +159,13 @@ Section "Uninstall"
   SetShellVarContext current
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$INSTDIR\velmora.exe"
+  Delete "$INSTDIR\velmora-update.exe"
+  Delete "$INSTDIR\velmora-update.exe.old"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; The updater's downloads and state; the profile folder stays.
+  RMDir /r "$LOCALAPPDATA\${IDENTIFIER}.update"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DetailPrint "Ваши данные и вход в учётную запись сохранены в папке $LOCALAPPDATA\${IDENTIFIER}."
 SectionEnd

@@ -54,5 +54,23 @@ INSTANTIATE_TEST_SUITE_P(Table, SemVerRejects,
                                            "v1.2.3", " 1.2.3", "1.2.3 ", "a.b.c", "1.2.3.DEV",
                                            "18446744073709551616.0.0", "1..3"));
 
+// Each version is below the next one; the example order of SemVer's section
+// 11, with build metadata that must not count.
+TEST(SemVerPrecedence, FollowsTheStandardOrder) {
+  const std::string_view ascending[] = {"0.9.9",         "1.0.0-0.3.7",  "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                                        "1.0.0-beta",    "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",  "1.0.0",
+                                        "1.0.1",         "1.1.0",        "2.0.0",        "10.0.0"};
+  for (std::size_t i = 0; i < std::size(ascending); ++i) {
+    for (std::size_t j = 0; j < std::size(ascending); ++j) {
+      const auto a = parse_semver(ascending[i]);
+      const auto b = parse_semver(ascending[j]);
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(compare_precedence(*a, *b), i <=> j) << ascending[i] << " against " << ascending[j];
+    }
+  }
+  EXPECT_EQ(compare_precedence(*parse_semver("1.0.0+build.1"), *parse_semver("1.0.0+build.2")),
+            std::strong_ordering::equal);
+}
+
 }  // namespace
 }  // namespace velmora::shell

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The per-user installer under Wine, silent, in a fresh prefix, as a user
 # would go through it:
-#  - install: the program (this build's, stripped), the loader beside it, the
-#    uninstaller, the Start-menu shortcut and the uninstall entry with every
-#    value Windows shows;
+#  - install: the program (this build's, stripped), the updater and the loader
+#    beside it, the uninstaller, the Start-menu shortcut (to the updater) and
+#    the uninstall entry with every value Windows shows;
 #  - the installed program starts from there and reaches the missing-runtime
 #    dialog (missing_runtime_test.sh), so it loads the loader beside it;
 #  - a newer version installs over it: same folder, one entry, the new version;
@@ -53,9 +53,11 @@ cmp -s "$dir/WebView2Loader.dll" "$loader" || fail "WebView2Loader.dll is not be
 shortcut="$(unix_path "$(win_env APPDATA)")/Microsoft/Windows/Start Menu/Programs/Velmora.lnk"
 if [ ! -f "$shortcut" ]; then
   fail "no Start-menu shortcut at $shortcut"
-elif ! strings -a "$shortcut" | grep -qiF "$win_dir\\velmora.exe"; then
-  fail "the shortcut does not point at $win_dir\\velmora.exe"
+elif ! strings -a "$shortcut" | grep -qiF "$win_dir\\velmora-update.exe"; then
+  # The updater starts the client at once and looks for a new version.
+  fail "the shortcut does not point at $win_dir\\velmora-update.exe"
 fi
+[ -f "$dir/velmora-update.exe" ] || fail "no velmora-update.exe beside the program"
 
 # check_entry VERSION: the uninstall entry's values, as Windows lists them.
 check_entry() {

@@ -1,0 +1,340 @@
+#!/usr/bin/env bash
+# The Windows updater end to end under Wine, against the vendor's download
+# host played by https://localhost inside this script's own network and
+# mount namespaces (an RSA test CA bind-mounted into the system bundle, which
+# Wine's TLS reads). velmora-update.exe here is built with development feed
+# keys made for the test build; the installers carry it as the shipped ones
+# carry theirs. One Wine prefix, 0.1.0 installed per user:
+#  - the policy value UpdatesDisabled: no request at all;
+#  - a feed signed with another key, a replayed older serial, an expired
+#    feed, an installer swapped on the server: refused, 0.1.0 kept, nothing
+#    run; the third failure in a row tells the user where to download by hand;
+#  - the feed offers 0.1.1: downloaded, verified, installed silently; the
+#    uninstall entry shows 0.1.1, the profile folder is untouched; the same
+#    feed again: nothing downloaded;
+#  - a running client (the real velmora.exe, held open by its missing-runtime
+#    dialog): the 0.1.1 installer run by hand silently waits for it to close
+#    and then installs; started as the Start-menu shortcut starts it, the
+#    updater starts the client at once, downloads, and installs after the
+#    client has closed;
+#  - a per-machine MSI installation: its updater downloads nothing;
+#  - a signing build's updater (SIGNED_UPDATER, its signer pinned: SIGNER):
+#    an unsigned installer and one signed by another certificate are
+#    refused; one signed by the pinned signer is installed.
+# Usage: update_test.sh WINE MAKE_INSTALLERS SIGN_FEED VERSION EXE LOADER ICON IDENTIFIER
+#                       UPDATER KEY KEY_SPARE SERVER SCREENSHOT_DIR SIGNED_UPDATER SIGNER_P12
+#        (WINEPREFIX set; run as root)
+set -euo pipefail
+# The script runs again inside its namespaces, and then once more on a
+# display of its own made there: an X server outside a network namespace
+# is reached through the shared /tmp/.X11-unix, where another sandbox's
+# server of the same number may answer instead.
+case ${VELMORA_UPDATE_SANDBOX:-} in
+  "") exec unshare --net --mount env VELMORA_UPDATE_SANDBOX=namespaces bash "$0" "$@" ;;
+  namespaces)
+    mount --make-rprivate /
+    mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+    exec env VELMORA_UPDATE_SANDBOX=display bash "$(dirname "$0")/with_display.sh" bash "$0" "$@" ;;
+esac
+wine=$1 make_installers=$2 sign_feed=$3 version=$4 exe=$5 loader=$6 icon=$7 identifier=$8 updater=$9
+key=${10} spare=${11} server=${12} shots=${13} signed_updater=${14} signer=${15}
+. "$(dirname "$0")/wine_lib.sh"
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$shots"
+
+# ---- the sandbox: loopback, the test CA, the server ----
+ip link set lo up
+ip addr add 127.0.0.2/8 dev lo
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/ca.key" -out "$work/ca.pem" -days 2 \
+  -subj "/CN=Velmora update test CA" -addext basicConstraints=critical,CA:TRUE \
+  -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$work/server.key" -out "$work/server.csr" -subj /CN=localhost 2>/dev/null
+printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$work/server.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
+  -out "$work/server.pem" -days 2 -extfile "$work/server.ext" 2>/dev/null
+cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" >"$work/bundle.pem"
+mount --bind "$work/bundle.pem" /etc/ssl/certs/ca-certificates.crt
+www=$work/www
+mkdir -p "$www/velmora"
+requests=$work/requests.log
+: >"$requests"
+python3 "$server" "$www" "$work/server.pem" "$work/server.key" "$requests" "$work/ready" &
+server_pid=$!
+for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.1; done
+[ -e "$work/ready" ] || { echo "the test server did not start"; exit 1; }
+
+# ---- the two releases ----
+IFS=. read -r major minor patch <<<"$version"
+newer="$major.$minor.$((patch + 1))"
+for v in "$version" "$newer"; do
+  env -u VELMORA_SIGN_PKCS12 bash "$make_installers" "$v" "$exe" "$loader" "$icon" "$identifier" "$work/$v" "$updater" >/dev/null
+done
+old_installer=$work/$version/velmora-$version-x64.exe
+new_installer=$work/$newer/velmora-$newer-x64.exe
+new_url="https://localhost/velmora/velmora-$newer-x64.exe"
+
+fresh_prefix
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora'
+local_app_data=$(win_env LOCALAPPDATA)
+dir=$(unix_path "$local_app_data\\Programs\\Velmora")
+data=$(unix_path "$local_app_data")/$identifier.update
+profile=$(unix_path "$local_app_data")/$identifier
+
+install() {  # install INSTALLER: silently, and wait for it
+  local status=0
+  "$wine" "$1" /S || status=$?
+  settle
+  [ "$status" -eq 0 ] || fail "$(basename "$1") ended with status $status"
+}
+installed_version() { reg_value "$uninstall_key" DisplayVersion || true; }
+
+# publish SERIAL [KEY] [EXPIRES]: the feed for the newer release, as the
+# vendor's script signs it; EXPIRES (seconds) replaces its expiry, signed again.
+publish() {
+  local serial=$1 signer=${2:-$key} expires=${3:-}
+  cp "$new_installer" "$www/velmora/"
+  VELMORA_FEED_KEY=$signer bash "$sign_feed" "$new_installer" "$new_url" "$serial" >"$work/feed"
+  if [ -n "$expires" ]; then
+    grep -v '^signature=' "$work/feed" | sed "s/^expires=.*/expires=$expires/" >"$work/body"
+    openssl pkeyutl -sign -inkey "$signer" -rawin -in "$work/body" -out "$work/signature"
+    { cat "$work/body"; echo "signature=$(od -An -v -tx1 "$work/signature" | tr -d ' \n')"; } >"$work/feed"
+  fi
+  cp "$work/feed" "$www/velmora/update.txt"
+}
+# state SERIAL FAILURES: what the updater remembers, a check due now.
+state() {
+  mkdir -p "$data"
+  printf 'highest_serial=%s\nlast_check=0\nfailures=%s\n' "$1" "$2" >"$data/state"
+}
+state_value() { sed -n "s/^$1=//p" "$data/state" 2>/dev/null; }
+# run_updater [ARGS]: velmora-update.exe --check from the installation, to its end.
+run_updater() {
+  : >"$requests"
+  local status=0
+  "$wine" "$dir/velmora-update.exe" --check "$@" || status=$?
+  settle
+  [ "$status" -eq 0 ] || fail "velmora-update.exe ended with status $status"
+}
+log_says() { grep -q "$1" "$data/update.log" 2>/dev/null || fail "the updater's log does not say \"$1\": $(cat "$data/update.log" 2>/dev/null)"; }
+requested() { [ "$(tr '\n' ' ' <"$requests")" = "$1" ] || fail "requests: '$(tr '\n' ' ' <"$requests")', expected '$1'"; }
+still_old() {
+  [ "$(installed_version)" = "$version" ] || fail "the installed version is $(installed_version), expected $version"
+  [ ! -e "$data/velmora-$newer-x64.exe" ] || fail "a refused installer was left in $data"
+}
+
+case_name=install
+install "$old_installer"
+[ -f "$dir/velmora-update.exe" ] || fail "the installer did not put velmora-update.exe beside velmora.exe"
+[ "$(installed_version)" = "$version" ] || fail "installed $(installed_version), expected $version"
+mkdir -p "$profile/EBWebView/Default"
+echo "signed in" >"$profile/EBWebView/Default/Cookies"
+profile_before=$(cd "$profile" && find . -type f -exec sha256sum {} + | sort)
+
+case_name=policy
+publish 10
+state 0 0
+"$wine" reg add 'HKLM\Software\Policies\Velmora' /v UpdatesDisabled /t REG_DWORD /d 1 /f >/dev/null 2>&1
+run_updater
+requested ""
+log_says "turned off by policy"
+still_old
+"$wine" reg delete 'HKLM\Software\Policies\Velmora' /f >/dev/null 2>&1
+
+# refused CASE SERIAL_SEEN REASON SERIAL [KEY] [EXPIRES]: the feed is
+# refused for REASON, nothing but the feed was asked for, 0.1.0 kept.
+refused() {
+  case_name=$1
+  state "$2" 0
+  publish "${@:4}"
+  run_updater
+  log_says "feed refused: .*$3"
+  requested "/velmora/update.txt "
+  still_old
+  [ "$(state_value failures)" = 1 ] || fail "the failure was not counted: $(cat "$data/state")"
+}
+openssl genpkey -algorithm ed25519 -out "$work/stranger.pem"
+refused bad_signature 0 "signature does not verify" 11 "$work/stranger.pem"
+refused replayed_serial 12 "serial is not above" 11
+refused expired 0 "has expired" 13 "$key" "$(( $(date +%s) - 60 ))"
+
+case_name=swapped_installer
+state 0 0
+publish 14
+cp "$old_installer" "$www/velmora/velmora-$newer-x64.exe"   # another file under the promised name
+run_updater
+log_says "installer refused"
+requested "/velmora/update.txt /velmora/velmora-$newer-x64.exe "
+still_old
+
+case_name=third_failure
+state 0 2
+publish 15 "$work/stranger.pem"
+"$wine" "$dir/velmora-update.exe" --check &
+updater_pid=$!
+message=$(timeout 120 xdotool search --sync --name '^Обновление Velmora$' 2>/dev/null | head -n1) || true
+if [ -z "$message" ]; then
+  fail "no message after the third failed attempt"
+else
+  sleep 1  # let it paint
+  import -window root "$shots/update-download-by-hand.png" || fail "screenshot failed"
+  xdotool windowfocus --sync "$message" key Return
+fi
+wait "$updater_pid" || fail "velmora-update.exe ended with status $?"
+settle
+log_says "download it by hand"
+[ "$(state_value failures)" = 0 ] || fail "the failure count was not reset after the message: $(cat "$data/state")"
+still_old
+
+case_name=update
+state 0 0
+publish 16
+run_updater
+log_says "installed $newer"
+requested "/velmora/update.txt /velmora/velmora-$newer-x64.exe "
+[ "$(installed_version)" = "$newer" ] || fail "the installed version is $(installed_version), expected $newer"
+[ "$(state_value highest_serial)" = 16 ] || fail "serial 16 was not recorded: $(cat "$data/state")"
+[ ! -e "$data/velmora-$newer-x64.exe" ] || fail "the installer was not removed after the installation"
+[ "$(cd "$profile" && find . -type f -exec sha256sum {} + | sort)" = "$profile_before" ] || fail "the profile folder changed"
+
+case_name=up_to_date
+sed -i 's/^last_check=.*/last_check=0/' "$data/state"
+publish 17
+run_updater
+log_says "up to date"
+requested "/velmora/update.txt "
+[ "$(state_value highest_serial)" = 17 ] || fail "the current feed's serial was not recorded: $(cat "$data/state")"
+# The updater that ran the installation was renamed while it ran; the next run removes it.
+[ ! -e "$dir/velmora-update.exe.old" ] || fail "the replaced updater is still there as velmora-update.exe.old"
+
+case_name=checked_today
+run_updater
+requested ""
+log_says "less than a day ago"
+
+# The real client, held open by its missing-runtime dialog ("Error").
+start_client() { "$wine" "$dir/velmora.exe" 2>/dev/null & client_pid=$!; }
+client_dialog() { timeout 180 xdotool search --sync --name '^Error$' 2>/dev/null | head -n1 || true; }
+close_client() {
+  local dialog=$1
+  xdotool windowfocus --sync "$dialog" key Return
+  timeout 60 tail --pid="$client_pid" -f /dev/null || fail "the client did not end"
+}
+
+case_name=installer_waits
+install "$old_installer"
+start_client
+dialog=$(client_dialog)
+if [ -z "$dialog" ]; then
+  fail "the client did not start"
+else
+  "$wine" "$new_installer" /S &
+  installer_pid=$!
+  sleep 5
+  kill -0 "$installer_pid" 2>/dev/null || fail "the installer did not wait for the running client"
+  [ "$(installed_version)" = "$version" ] || fail "the installer did not wait: $(installed_version) installed"
+  close_client "$dialog"
+  timeout 120 tail --pid="$installer_pid" -f /dev/null || fail "the installer did not go on after the client closed"
+  wait "$installer_pid" || fail "the installer ended with status $?"
+  settle
+  [ "$(installed_version)" = "$newer" ] || fail "after the client closed, $(installed_version) is installed"
+fi
+
+case_name=shortcut_start
+install "$old_installer"
+state 0 0
+publish 18 "$spare"
+: >"$requests"
+"$wine" "$dir/velmora-update.exe" 2>/dev/null &   # as the Start-menu shortcut starts it
+updater_pid=$!
+dialog=$(client_dialog)
+if [ -z "$dialog" ]; then
+  fail "the updater did not start the client"
+else
+  for _ in $(seq 120); do grep -q "waiting for Velmora to close" "$data/update.log" 2>/dev/null && break; sleep 1; done
+  log_says "waiting for Velmora to close"
+  [ "$(installed_version)" = "$version" ] || fail "installed while the client ran"
+  close_client "$dialog"
+  # The notice stands while the installer runs.
+  notice=
+  while kill -0 "$updater_pid" 2>/dev/null && [ -z "$notice" ]; do
+    notice=$(xdotool search --name '^Обновление Velmora$' 2>/dev/null | head -n1 || true)
+    sleep 0.2
+  done
+  if [ -n "$notice" ]; then
+    import -window root "$shots/update-notice.png" || fail "screenshot failed"
+  else
+    fail "no notice while the new version was installed"
+  fi
+  timeout 120 tail --pid="$updater_pid" -f /dev/null || fail "the updater did not end after the client closed"
+  settle
+  log_says "installed $newer"
+  [ "$(installed_version)" = "$newer" ] || fail "after the client closed, $(installed_version) is installed"
+  # The figure: how long the client's start waited for the updater.
+  sed -n 's/^client started \([0-9]*\) ms after this program (\([0-9]*\) ms in its own code)$/the client started \1 ms after velmora-update.exe was created, \2 ms after its own code began/p' "$data/update.log"
+fi
+
+case_name=msi
+"$wine" "$dir/uninstall.exe" /S || fail "the uninstaller ended with status $?"
+settle
+[ ! -e "$data" ] || fail "the uninstaller left $data"
+fake_runtime "${runtime_keys[0]}" 120.0.2210.91
+msi=$("$wine" winepath -w "$work/$version/velmora-$version.msi" 2>/dev/null | tr -d '\r')
+"$wine" msiexec /i "$msi" /qn || fail "msiexec ended with status $?"
+settle
+machine_dir=$(unix_path 'C:\Program Files\Velmora')
+[ -f "$machine_dir/velmora.exe" ] || fail "the MSI did not install"
+[ ! -e "$machine_dir/velmora-update.exe" ] || fail "the MSI installs an updater"
+# Even a copy of the updater put beside the per-machine program updates nothing.
+x86_64-w64-mingw32-strip -o "$machine_dir/velmora-update.exe" "$updater"
+publish 19
+: >"$requests"
+"$wine" "$machine_dir/velmora-update.exe" --check || fail "velmora-update.exe ended with status $?"
+settle
+requested ""
+log_says "not the per-user installation"
+
+# make_signed P12 UPDATER OUT VERSION...: built and signed as a signing build does.
+make_signed() {
+  local v
+  for v in "${@:4}"; do
+    VELMORA_SIGN_PKCS12=$1 VELMORA_SIGN_PASSWORD=velmora-development \
+      bash "$make_installers" "$v" "$exe" "$loader" "$icon" "$identifier" "$3" "$2" >/dev/null
+  done
+}
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/other.pem" -days 2 \
+  -subj "/CN=Velmora development signer" -addext keyUsage=critical,digitalSignature \
+  -addext extendedKeyUsage=codeSigning 2>/dev/null   # the same name, another key
+openssl pkcs12 -export -inkey "$work/other.key" -in "$work/other.pem" -passout pass:velmora-development -out "$work/other.p12"
+make_signed "$signer" "$signed_updater" "$work/signed" "$version" "$newer"
+make_signed "$work/other.p12" "$signed_updater" "$work/other" "$newer"
+install "$work/signed/velmora-$version-x64.exe"
+[ "$(installed_version)" = "$version" ] || fail "the signed $version did not install"
+
+signed_case() {  # signed_case NAME INSTALLER SERIAL EXPECTED_LOG
+  case_name=$1
+  new_installer=$2
+  state 0 0
+  publish "$3"
+  run_updater
+  log_says "$4"
+}
+signed_case unsigned_installer "$work/$newer/velmora-$newer-x64.exe" 20 "installer refused: the signature does not verify"
+still_old
+signed_case other_signer "$work/other/velmora-$newer-x64.exe" 21 "installer refused: the signer's key .* is not a pinned one"
+still_old
+signed_case pinned_signer "$work/signed/velmora-$newer-x64.exe" 22 "installed $newer"
+[ "$(installed_version)" = "$newer" ] || fail "the installer signed by the pinned signer was not installed"
+
+case_name=
+finish
+echo "updater: policy, bad signature, replayed serial, expired feed and swapped installer refused with $version kept;" \
+     "the third failure told the user; $newer installed from the feed (profile untouched), then up to date;" \
+     "the installer and the updater waited for the running client; the MSI installation was not updated;" \
+     "a signing build's updater refused an unsigned installer and another signer's, installed the pinned signer's"
