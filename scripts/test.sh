@@ -14,7 +14,9 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+windows_build=
+# A run that stops early ends the Windows build begun beside it (below).
+trap '[ -z "$windows_build" ] || kill -- -"$windows_build" 2>/dev/null || true; rm -rf "$logs"' EXIT
 status=0
 stage_times=()
 
@@ -29,25 +31,61 @@ t=$SECONDS
 bash scripts/install-deps.sh build test package
 took "dependencies" "$t"
 
+# build PRESET: configures and builds a preset.
+build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+}
+
 # suite NAME PRESET CTEST-ARGS...: builds a preset and runs its tests.
 suite() {
   local name=$1 preset=$2 t=$SECONDS
   shift 2
   echo "== $name: build ($preset)"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  build "$preset"
   took "$name: build" "$t"
-  t=$SECONDS
+  run_tests "$name" "$preset" "$@"
+}
+
+# run_tests NAME PRESET CTEST-ARGS...
+run_tests() {
+  local name=$1 preset=$2 t=$SECONDS
+  shift 2
   echo "== $name: test"
   ctest --test-dir "build/$preset" --output-on-failure "$@" 2>&1 | tee "$logs/$name.log" \
     || status=1
   took "$name: test" "$t"
 }
 
+# The Windows build needs nothing from the other suites. It runs beside them
+# at the lowest priority, so it takes mostly the time they leave a core idle
+# (a link, a test waiting on the client). In a session of its own, so that a
+# run that stops early can end it whole; the kernel schedules such a session
+# as one group, whose priority is lowered too.
+windows_start=$(date +%s)
+setsid nice -n 19 bash -c "echo 19 2>/dev/null >/proc/self/autogroup; $(declare -f build); jobs=$jobs
+                           build windows; status=\$?
+                           date +%s >'$logs/windows-build.end'; exit \$status" \
+  >"$logs/windows-build.out" 2>&1 &
+windows_build=$!
+
 suite "unit and conformance" debug -j "$jobs" -LE 'e2e|package|windows'
-suite "end-to-end" release -L e2e
-suite "package" release -L package
-suite "windows" windows -L windows
+suite "end-to-end" release -j "$jobs" -L e2e
+suite "package" release -j "$jobs" -L package
+
+t=$SECONDS
+echo "== windows: build (windows), begun beside the suites above"
+# Nothing else of this run is left to spare: its priority back to the usual.
+echo 0 2>/dev/null >"/proc/$windows_build/autogroup" || true
+renice -n 0 -g "$windows_build" >/dev/null 2>&1 || true
+windows_built=0
+wait "$windows_build" || windows_built=$?
+windows_build=
+cat "$logs/windows-build.out"
+[ "$windows_built" -eq 0 ] || { echo "the Windows build failed"; exit 1; }
+echo "== windows: build: $(($(cat "$logs/windows-build.end") - windows_start)) s beside the others," \
+  "$((SECONDS - t)) s waited for"
+stage_times+=("windows: build $((SECONDS - t)) s waited for")
+run_tests "windows" windows -j "$jobs" -L windows
 
 # Under CI as root nothing the machine can run may be skipped.
 strict=
