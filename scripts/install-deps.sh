@@ -9,12 +9,12 @@ for g in $groups; do
   case "$g" in
     build) pkgs+=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libicu-dev
                   libgtest-dev libgmock-dev nlohmann-json3-dev dpkg-dev) ;;
-    test)  pkgs+=(xvfb xdotool x11-utils imagemagick openssl python3 iproute2 util-linux openbox python3-gi gir1.2-gtk-3.0 hunspell-ru hunspell-en-us
+    test)  pkgs+=(xvfb xdotool x11-utils imagemagick openssl python3 iproute2 util-linux bubblewrap xdg-dbus-proxy openbox python3-gi gir1.2-gtk-3.0 hunspell-ru hunspell-en-us
                   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
                   wine wine64 python3-pefile) ;;
     fuzz)  pkgs+=(clang-16 libclang-rt-16-dev llvm-16 python3) ;;
     bench) pkgs+=(libbenchmark-dev libglib2.0-dev libcurl4-openssl-dev surf chromium) ;;
-    package) pkgs+=(file lintian desktop-file-utils appstream nsis msitools wixl osslsigncode) ;;
+    package) pkgs+=(file lintian desktop-file-utils appstream nsis msitools wixl osslsigncode apt-utils gpg) ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
   esac
 done

@@ -9,6 +9,10 @@ namespace velmora::shell {
 
 struct Error {
   std::string description;
+  // For a backend that shows a failed start to the user: the reason as one
+  // sentence of the user's language (Russian), with any error code. Empty
+  // when the failure has none; the description is then all there is.
+  std::string user_reason{};
 };
 
 template <class T>

@@ -8,6 +8,12 @@
 //  - Everything runs on the event-loop thread; requests made from it are
 //    carried out before the call returns.
 //  - The shell owns windows, menus and the handlers given to it.
+//  - A request of the page whose handler cannot answer (it throws, there is
+//    no memory left, the engine's object cannot be read) gets the refusing
+//    answer of its kind, never the engine's default: the navigation
+//    cancelled with the page kept, the new window denied, the permission
+//    denied, the download cancelled, the authentication cancelled, the
+//    page's save refused. refusal.hpp holds that table; both backends use it.
 #pragma once
 
 #include <cstdint>

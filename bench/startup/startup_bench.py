@@ -11,6 +11,11 @@ start URL, which the stand-in answers with a one-line page without timers:
   velmora   build/bench/velmora, the shipped client
   floor     build/bench/bench_floor: one GTK window, one WebKitGTK view, default
             profile, nothing else
+  floor-sandbox  the same with the engine's web-process sandbox on (bubblewrap,
+            xdg-dbus-proxy), as the client always has it: floor-sandbox / floor
+            is what the sandbox costs
+Every contender runs as the sandbox's ordinary user (tests/e2e/sandbox.py), as
+people run them: the engine's sandbox makes its namespaces as that user.
   surf      the minimal WebKitGTK browser (Debian package)
   chromium  chromium --app=URL with a fresh --user-data-dir
 
@@ -56,7 +61,7 @@ import sandbox  # noqa: E402
 import standin  # noqa: E402
 
 URL = standin.APP + "/"
-CONTENDERS = ("velmora", "floor", "surf", "chromium")
+CONTENDERS = ("velmora", "floor", "floor-sandbox", "surf", "chromium")
 CHROMIUM_FLAGS = ("--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync")
 
@@ -245,9 +250,9 @@ def contenders(build: str, names: list[str]) -> tuple[list[Contender], list[str]
         if name == "velmora":
             exe = os.path.join(build, "velmora")
             argv = [exe]
-        elif name == "floor":
+        elif name in ("floor", "floor-sandbox"):
             exe = os.path.join(build, "bench_floor")
-            argv = [exe]
+            argv = [exe] if name == "floor" else [exe, "--sandbox"]
         elif name == "surf":
             exe = shutil.which("surf")
             argv = [exe or "surf", URL]
@@ -272,7 +277,7 @@ def one_run(sb: sandbox.Sandbox, c: Contender, tag: str, args, env: dict, measur
     boot0 = time.clock_gettime(time.CLOCK_BOOTTIME)
     t0 = time.monotonic()
     proc = clientlib.Client(shlex.join(c.command(home)), sb.display, sb.env(home, **env),
-                            f"{sb.work}/logs", tag)
+                            f"{sb.work}/logs", tag, user=(sb.uid, sb.gid))
     try:
         seen = log.wait_for(lambda e: e.get("route") == "/report" and e.get("report", {}).get("kind") == "load"
                             and e.get("host") == standin.APP_HOST, mark, args.timeout)
@@ -376,13 +381,13 @@ def report(cs: list[Contender], sizes: dict[str, int | None], args) -> dict:
     print("start: exec to load event; CPU: CPU time of the process tree until then; PSS and own (distinct pages): after "
           f"{args.settle + args.idle:.0f} s; idle: % of one core over {args.idle:.0f} s\n")
     head = " ".join(f"{h:>{f.split('.')[0]}}" for _, h, f, _ in METRICS)
-    print(f"{'contender':<11} {head} {'stripped exe':>13}  runs")
+    print(f"{'contender':<13} {head} {'stripped exe':>13}  runs")
     for name, r in rows.items():
         cells = " ".join(fmt(r[k], f) for k, _, f, _ in METRICS)
         size = "n/a" if r["size"] is None else f"{r['size'] / 1024:,.0f} KiB"
-        print(f"{name:<11} {cells} {size:>13}  {r['runs']}")
+        print(f"{name:<13} {cells} {size:>13}  {r['runs']}")
     if sizes.get("velmora.exe") is not None:
-        print(f"{'velmora.exe':<11} {' ' * len(head)} {sizes['velmora.exe'] / 1024:>9,.0f} KiB")
+        print(f"{'velmora.exe':<13} {' ' * len(head)} {sizes['velmora.exe'] / 1024:>9,.0f} KiB")
     ours = rows.get("velmora")
     ratios = {}
     if ours:
@@ -394,6 +399,11 @@ def report(cs: list[Contender], sizes: dict[str, int | None], args) -> dict:
             ratios[name] = {k: (ours[k] / r[k] if ours[k] is not None and r[k] else None) for k, _, _ in compared}
             print(f"  / {name:<10} " + " ".join(f"{fmt(ratios[name][k], '.2f'):>{f.split('.')[0]}}"
                                                for k, _, f in compared))
+    on, off = rows.get("floor-sandbox"), rows.get("floor")
+    if on and off:
+        ratios["sandbox"] = {k: (on[k] / off[k] if on[k] is not None and off[k] else None) for k, *_ in METRICS}
+        print("\nsandbox cost, floor-sandbox / floor: " + ", ".join(
+            f"{h.strip()} {fmt(ratios['sandbox'][k], '.2f')}" for k, h, _, _ in METRICS))
     for c in cs:
         for f in c.failures:
             print(f"failed run of {c.name}: {f}")

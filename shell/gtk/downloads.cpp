@@ -9,6 +9,7 @@
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_app.hpp"
+#include "shell/refusal.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -45,23 +46,26 @@ void refuse(WebKitDownload* download, DownloadWatch& watch) {
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_filename, gpointer /*unused*/) noexcept {
   DownloadWatch* watch = watch_of(download);
   if (watch == nullptr) return FALSE;
-  return guarded<gboolean>(TRUE, [&]() -> gboolean {
+  // No memory for the destination, or a policy that throws: the download is
+  // refused (refusal.hpp), never left to the engine's own destination.
+  GCharPtr uri;
+  const DownloadVerdict verdict = answer_or_refuse<RequestKind::download>([&] {
     std::filesystem::path destination =
         proposed_destination(suggested_filename != nullptr ? suggested_filename : "");
     if (ask_download_start(watch->url, watch->policy, watch->view, destination) == DownloadVerdict::refuse) {
-      refuse(download, *watch);
-      return TRUE;
+      return DownloadVerdict::refuse;
     }
     std::error_code ignored;
     std::filesystem::create_directories(destination.parent_path(), ignored);
-    const GCharPtr uri(g_filename_to_uri(destination.c_str(), nullptr, nullptr));
-    if (!uri) {
-      refuse(download, *watch);
-      return TRUE;
-    }
-    webkit_download_set_destination(download, uri.get());
-    return TRUE;
+    uri.reset(g_filename_to_uri(destination.c_str(), nullptr, nullptr));
+    return uri ? DownloadVerdict::save : DownloadVerdict::refuse;
   });
+  if (verdict == DownloadVerdict::refuse) {
+    refuse(download, *watch);
+  } else {
+    webkit_download_set_destination(download, uri.get());
+  }
+  return TRUE;
 }
 
 void on_failed(WebKitDownload* download, GError* /*error*/, gpointer /*unused*/) noexcept {

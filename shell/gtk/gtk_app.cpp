@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_app.hpp"
 
+#include <cstdio>
 #include <utility>
 
 #include "shell/gtk/callback_guard.hpp"
@@ -14,6 +15,7 @@ GtkShellApp::GtkShellApp(GtkApplication* application, AppContext context, Profil
 }
 
 GtkShellApp::~GtkShellApp() {
+  if (unconfined_source_ != 0) g_source_remove(unconfined_source_);
   g_signal_handlers_disconnect_by_data(profile_.context.get(), this);
   // Windows first: their web views belong to the profile's context.
   windows_.clear();
@@ -51,5 +53,25 @@ GtkWebviewWindow* GtkShellApp::window_of(WebKitWebView* view) noexcept {
 }
 
 void GtkShellApp::forget(GtkWebviewWindow* window) noexcept { windows_.remove(window); }
+
+void GtkShellApp::end_unconfined(ConfinementFailure failure) {
+  if (ended_unconfined_) return;
+  ended_unconfined_ = true;
+  std::fputs(("Velmora stopped: " + describe(failure) + "\n").c_str(), stderr);
+  unconfined_ = std::move(failure);
+  // The dialog's own loop must not run inside the engine's signal.
+  unconfined_source_ = g_idle_add(on_unconfined, this);
+}
+
+gboolean GtkShellApp::on_unconfined(gpointer self) noexcept {
+  auto& app = *static_cast<GtkShellApp*>(self);
+  app.unconfined_source_ = 0;
+  guarded<int>(0, [&] {
+    show_confinement_failure(nullptr, app.unconfined_);
+    return 0;
+  });
+  g_application_quit(G_APPLICATION(app.application_));
+  return G_SOURCE_REMOVE;
+}
 
 }  // namespace velmora::shell::gtk

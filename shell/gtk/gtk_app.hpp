@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "shell/gtk/confinement.hpp"
 #include "shell/gtk/engine_warmup.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/webview_window.hpp"
@@ -36,6 +37,13 @@ class GtkShellApp final : public App {
   // Called when the native window is gone: the window object is released.
   void forget(GtkWebviewWindow* window) noexcept;
 
+  // A page process is to be started anew and its confinement cannot start
+  // (confinement.hpp): says so on standard error and, once the engine's
+  // signal has returned, in a dialog, then ends the event loop; nothing
+  // loads meanwhile.
+  void end_unconfined(ConfinementFailure failure);
+  [[nodiscard]] bool ended_unconfined() const noexcept { return ended_unconfined_; }
+
  private:
   GtkApplication* application_;  // borrowed from run()
   AppContext context_;
@@ -43,7 +51,11 @@ class GtkShellApp final : public App {
   EngineWarmup warmup_;
   WindowRegistry<GtkWebviewWindow> windows_;
   bool spelling_on_ = false;
+  bool ended_unconfined_ = false;
+  ConfinementFailure unconfined_;
+  guint unconfined_source_ = 0;
 
+  static gboolean on_unconfined(gpointer self) noexcept;
   static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
 };
 

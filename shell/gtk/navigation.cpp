@@ -26,7 +26,8 @@ const gchar* request_uri(WebKitNavigationAction* action) {
 
 // Reads the facts navigation_verdict decides from and carries out its
 // verdict. The announcement is looked up (and used up) and the policy asked
-// only when the verdict needs them.
+// only when the verdict needs them; should that fail, the navigation is
+// refused (settle_navigation).
 gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecision* decision) {
   auto* policy_decision = WEBKIT_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
@@ -34,7 +35,7 @@ gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecis
   const auto target = new_window_gesture ? std::nullopt : parse_engine_url(request_uri(action));
   NavigationHandler& policy = window.navigation_handler();
   MainFrameTracker& main_frame = window.main_frame();
-  NavigationFacts facts{
+  const NavigationFacts facts{
       .new_window_gesture = new_window_gesture,
       .target_parses = target.has_value(),
       .has_policy = static_cast<bool>(policy),
@@ -43,14 +44,12 @@ gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecis
       .main_frame_provisional = main_frame.main_frame_provisional(),
       .frame_content_scheme = target && frame_content_scheme(*target),
   };
-  NavigationVerdict verdict = navigation_verdict(facts);
   std::string href;
-  if (verdict == NavigationVerdict::ask_policy) {
+  const NavigationVerdict verdict = settle_navigation(facts, [&](NavigationFacts& asked) {
     href = target->href();
-    facts.announced = facts.scope == FrameScope::unknown && main_frame.take_announcement(href);
-    facts.answer = policy(*target) ? PolicyAnswer::allowed : PolicyAnswer::refused;
-    verdict = navigation_verdict(facts);
-  }
+    asked.announced = asked.scope == FrameScope::unknown && main_frame.take_announcement(href);
+    asked.answer = policy(*target) ? PolicyAnswer::allowed : PolicyAnswer::refused;
+  });
   switch (verdict) {
     case NavigationVerdict::new_window:
       carry_out_new_window_gesture(window, action);
@@ -61,17 +60,19 @@ gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecis
       webkit_policy_decision_use(policy_decision);
       return TRUE;
     case NavigationVerdict::let_through:
-      // The page guard hears of it first, so that it can stop the request if
-      // it is the main frame's; the message reaches the web process before
-      // the decision does.
+      // Kept first: should there be no memory for it, nothing has been said
+      // to the page guard yet and the navigation is refused below.
+      main_frame.let_through(href);
+      // The page guard hears of it before the decision, so that it can stop
+      // the request if it is the main frame's; the message reaches the web
+      // process first.
       webkit_web_view_send_message_to_page(
           window.view(), webkit_user_message_new(let_through_message, g_variant_new_string(href.c_str())), nullptr,
           nullptr, nullptr);
-      main_frame.let_through(std::move(href));
       webkit_policy_decision_use(policy_decision);
       return TRUE;
     case NavigationVerdict::ignore:
-    case NavigationVerdict::ask_policy:  // asked already: never the verdict here
+    case NavigationVerdict::ask_policy:  // settled already: never the verdict here
       break;
   }
   webkit_policy_decision_ignore(policy_decision);
@@ -92,20 +93,28 @@ gboolean decide_response(GtkWebviewWindow& window, WebKitResponsePolicyDecision*
   return TRUE;
 }
 
+// A decision whose reading or carrying out fails is refused, as any
+// refused navigation is: ignored, the page kept. Left to the engine it
+// would load.
+gboolean refuse(WebKitPolicyDecision* decision) noexcept {
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
 gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) noexcept {
   auto& window = *static_cast<GtkWebviewWindow*>(self);
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-      return guarded<gboolean>(FALSE, [&] {
+  try {
+    switch (type) {
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
         return decide_navigation(window, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      });
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      return guarded<gboolean>(FALSE, [&] {
+      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
         return decide_response(window, WEBKIT_RESPONSE_POLICY_DECISION(decision));
-      });
-    default:
-      return FALSE;
+      default:
+        return FALSE;
+    }
+  } catch (...) {
+    return refuse(decision);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "shell/gtk/frame_scope.hpp"
+#include "shell/refusal.hpp"
 #include "url/url.hpp"
 
 namespace velmora::shell::gtk {
@@ -43,6 +44,31 @@ enum class NavigationVerdict : std::uint8_t {
 };
 
 [[nodiscard]] NavigationVerdict navigation_verdict(const NavigationFacts& facts) noexcept;
+
+// How a navigation's refusal (refusal.hpp) is carried out: ignored, nothing
+// sent, the page kept.
+inline constexpr NavigationVerdict refused_navigation =
+    refusing_answer<RequestKind::navigation> == NavigationAnswer::cancel ? NavigationVerdict::ignore
+                                                                          : NavigationVerdict::use;
+
+// The verdict a navigation is carried out with: navigation_verdict's, with
+// `ask(facts)` filling in the policy's answer (and the announcement) when
+// the verdict needs it. Whatever escapes the asking (no memory for the
+// URL's text, a policy that throws) gives the refusal, never the engine's
+// default, which would let the request out.
+template <class Ask>
+[[nodiscard]] NavigationVerdict settle_navigation(NavigationFacts facts, Ask&& ask) noexcept {
+  try {
+    const NavigationVerdict first = navigation_verdict(facts);
+    if (first != NavigationVerdict::ask_policy) return first;
+    ask(facts);
+    const NavigationVerdict second = navigation_verdict(facts);
+    // Asked already: ask_policy again would mean the answer was left unset.
+    return second == NavigationVerdict::ask_policy ? refused_navigation : second;
+  } catch (...) {
+    return refused_navigation;
+  }
+}
 
 // The response to a main-frame request: the last line for a refused target
 // that was let through as a possible frame load but turned out to be the

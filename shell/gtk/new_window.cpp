@@ -5,6 +5,7 @@
 #include "shell/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/webview_window.hpp"
+#include "shell/refusal.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -27,7 +28,7 @@ const gchar* request_uri(WebKitNavigationAction* action) {
 // Puts the action's new-window request to the window's policy and returns
 // its answer (deny when there is none or it cannot be asked); opens nothing.
 NewWindowAnswer::Kind ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept {
-  return guarded(NewWindowAnswer::Kind::deny, [&] { return ask(window, request_uri(action)); });
+  return answer_or_refuse<RequestKind::new_window>([&] { return ask(window, request_uri(action)); });
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/webview_window.hpp"
+#include "shell/refusal.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -55,7 +55,7 @@ gboolean on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest*
   PermissionHandler& policy = window.permission_handler();
   if (!policy) return FALSE;
   const PermissionAnswer answer =
-      guarded(PermissionAnswer::deny, [&] { return policy(window.handle(), permission_kind(request)); });
+      answer_or_refuse<RequestKind::permission>([&] { return policy(window.handle(), permission_kind(request)); });
   switch (answer) {
     case PermissionAnswer::allow:
       webkit_permission_request_allow(request);
@@ -77,7 +77,7 @@ gboolean on_query_permission_state(WebKitWebView* /*view*/, WebKitPermissionStat
   if (!policy) return FALSE;
   const gchar* name = webkit_permission_state_query_get_name(query);
   const PermissionKind kind = permission_kind(name != nullptr ? std::string_view(name) : std::string_view());
-  const PermissionAnswer answer = guarded(PermissionAnswer::deny, [&] { return policy(window.handle(), kind); });
+  const PermissionAnswer answer = answer_or_refuse<RequestKind::permission>([&] { return policy(window.handle(), kind); });
   switch (answer) {
     case PermissionAnswer::allow:
       webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_GRANTED);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/gtk/confinement.hpp"
 #include "shell/gtk/page_guard.hpp"
 #include "shell/profile_folder.hpp"
 
@@ -29,6 +30,11 @@ Result<Profile> make_profile(std::string_view identifier) {
   profile.context = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(profile.data_manager.get()));
   if (!profile.context) return fail("the web engine could not create its web context");
+  // Before anything can start a web process: every page of the program runs
+  // confined, the warm-up's and the new windows' included (they share this
+  // context). The engine makes the page guard's folder and the profile
+  // visible inside by itself.
+  confine_web_processes(profile.context.get());
   load_page_guard(profile.context.get());
 
   // Without a file the engine keeps cookies in memory only, and the user's

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/confinement.hpp"
+#include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/webview_window.hpp"
 #include "url/url.hpp"
 
@@ -149,6 +151,16 @@ void WindowRecovery::on_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerm
     // so there is never an engine to create anew on this backend.
     const auto decision = recovery::decide_process_loss(classify_termination(reason), me.budget_,
                                                         recovery::Clock::now());
+    // Whatever comes next starts a web process (our own pages too), which the
+    // engine would refuse by ending the program where its confinement cannot
+    // start any more.
+    if (decision.then != recovery::LossDecision::Then::nothing) {
+      if (const auto unconfined = confinement_unavailable()) {
+        me.stop_retrying();
+        me.window_->shell_app().end_unconfined(std::move(*unconfined));
+        return 0;
+      }
+    }
     switch (decision.then) {
       case recovery::LossDecision::Then::nothing: break;
       case recovery::LossDecision::Then::load_page:

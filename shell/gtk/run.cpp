@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "shell/gtk/confinement.hpp"
 #include "shell/gtk/engine_warmup.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/profile.hpp"
@@ -15,6 +16,10 @@
 namespace velmora::shell {
 
 namespace {
+
+// A window whose page process could not be started confined again: the
+// program cannot go on, as when it cannot start.
+constexpr int unconfined_status = 101;
 
 struct RunState {
   SetupHook setup;
@@ -39,6 +44,9 @@ Result<void> run(Builder builder, AppContext context) {
   // start-up derives a capitalised class from the name, so the class is set
   // after it.
   g_set_prgname(context.config.identifier.c_str());
+  // Whether the page's process can run confined is tried while the toolkit
+  // and the profile get ready; nothing may start a web process before the answer.
+  gtk::ConfinementProbe confinement = gtk::ConfinementProbe::start();
   // GTK's own start-up ends the process with status 1 when there is no
   // display; asking first lets the caller report it. GTK gets no arguments,
   // so nothing on the command line changes its behaviour.
@@ -48,6 +56,12 @@ Result<void> run(Builder builder, AppContext context) {
   gdk_set_program_class(context.config.identifier.c_str());
   auto profile = gtk::make_profile(context.config.identifier);
   if (!profile) return std::unexpected(profile.error());
+  // The engine would end the program at its first web process without a
+  // word; no page is ever shown unconfined instead.
+  if (const auto unconfined = confinement.result()) {
+    gtk::show_confinement_failure(nullptr, *unconfined);
+    return fail(gtk::describe(*unconfined));
+  }
   // From here the engine gets ready in parallel with GTK and the setup hook.
   gtk::EngineWarmup warmup = gtk::EngineWarmup::start(profile->context.get(), context.config.frontend);
   gtk::set_default_window_icon(context.default_window_icon);
@@ -62,6 +76,7 @@ Result<void> run(Builder builder, AppContext context) {
     RunState state{builder.setup_hook(), &app};
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), &state);
     status = g_application_run(G_APPLICATION(application), 0, nullptr);
+    if (app.ended_unconfined()) status = unconfined_status;
   }
   g_object_unref(application);
   // The loop ends when the last window has closed: the process ends here.

@@ -1,6 +1,7 @@
 #include "shell/gtk/webview_window.hpp"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "shell/gtk/callback_guard.hpp"
@@ -15,6 +16,7 @@
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/zoom.hpp"
 #include "shell/window_fit.hpp"
+#include "shell/refusal.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -53,26 +55,24 @@ gboolean on_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEv
 // HTTP authentication as shell.hpp decides it; client certificates (and
 // their PINs) and proxies, the system's matters, stay with the engine.
 gboolean on_authenticate(WebKitWebView* /*view*/, WebKitAuthenticationRequest* request, gpointer self) noexcept {
-  try {
-    const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
-    if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
-        scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED ||
-        webkit_authentication_request_is_for_proxy(request)) {
-      return FALSE;
-    }
+  const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
+  if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
+      scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED ||
+      webkit_authentication_request_is_for_proxy(request)) {
+    return FALSE;
+  }
+  const AuthenticationAnswer answer = answer_or_refuse<RequestKind::authentication>([&] {
     std::optional<url::Url> asking;
     if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
-      if (gchar* text = webkit_security_origin_to_string(origin)) {
-        if (auto parsed = url::parse(text)) asking = std::move(*parsed);
-        g_free(text);
-      }
+      const GCharPtr text(webkit_security_origin_to_string(origin));
       webkit_security_origin_unref(origin);
+      if (text) {
+        if (auto parsed = url::parse(text.get())) asking = std::move(*parsed);
+      }
     }
-    auto& window = *static_cast<GtkWebviewWindow*>(self);
-    if (answer_authentication(asking, window.navigation_handler()) == AuthenticationAnswer::engine_prompt) return FALSE;
-  } catch (...) {
-    // Refused below, as for a request the rule refuses.
-  }
+    return answer_authentication(asking, static_cast<GtkWebviewWindow*>(self)->navigation_handler());
+  });
+  if (answer == AuthenticationAnswer::engine_prompt) return FALSE;
   webkit_authentication_request_cancel(request);
   return TRUE;
 }

@@ -34,6 +34,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   Result<void> navigate(url::Url target) override;
 
   [[nodiscard]] WebKitWebView* view() const noexcept { return view_; }
+  [[nodiscard]] GtkShellApp& shell_app() const noexcept { return *app_; }
   [[nodiscard]] WebviewHandle handle() const noexcept { return WebviewHandle{view_}; }
 
   // The description's handlers, as the signal handlers reach them; each may

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/engine_version.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/main_window.hpp"
 #include "shell/win32/missing_runtime.hpp"
@@ -100,19 +101,36 @@ Result<ICoreWebView2Environment*> Application::create_environment() {
         return S_OK;
       }).get());
   if (SUCCEEDED(hr) && !pump_until([&] { return done; })) {
-    return fail("the event loop ended while the web view environment was being created");
+    return std::unexpected(error_from("the event loop ended while the web view environment was being created", E_ABORT,
+                                      "Программа получила команду завершиться во время запуска."));
   }
   if (FAILED(hr) || FAILED(result) || !environment_) {
     const HRESULT failure = FAILED(hr) ? hr : (FAILED(result) ? result : E_POINTER);
     last_failure_ = failure;
     if (is_missing_runtime(failure)) {
-      runtime_missing_ = true;
+      user_told_ = true;
       show_missing_runtime_dialog();
       return std::unexpected(error_from("the WebView2 Runtime is not installed", failure));
     }
-    return std::unexpected(error_from("could not create the web view environment", failure));
+    return std::unexpected(error_from("could not create the web view environment", failure,
+                                      "Не удалось запустить компонент Microsoft Edge WebView2."));
+  }
+  // Checked once, before any web view: a runtime whose version says it is
+  // too old is not used. One whose version cannot be read is checked by its
+  // interfaces when the web view is made.
+  const std::string found = runtime_version_of(*environment_);
+  if (engine_version_at_least(found, minimum_runtime_version) == false) {
+    environment_.reset();
+    return std::unexpected(runtime_too_old(found));
   }
   return environment_.get();
+}
+
+Error Application::runtime_too_old(std::string_view found) {
+  user_told_ = true;
+  show_old_runtime_dialog(found);
+  return Error{"the WebView2 Runtime " + std::string(found.empty() ? "of unknown version" : found) +
+               " is older than " + minimum_runtime_version + ", the oldest that keeps every answer of the window"};
 }
 
 // Every window of a lost browser process asks; the first one's question
@@ -135,7 +153,7 @@ Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& descript
                               [this](ICoreWebView2Environment* lost) { return renew_environment(lost); });
   }();
   if (!window) {
-    if (!runtime_missing_) show_start_failure_dialog(window.error().description);
+    if (!user_told_) show_start_failure_dialog(window.error());
     return std::unexpected(window.error());
   }
   return windows_.add(std::move(*window));

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "shell/shell.hpp"
@@ -34,6 +35,11 @@ class Application final : public App {
   WebviewWindow* get_webview_window(std::string_view label) override;
   Result<WebviewWindow*> build_window(WebviewWindowBuilder&& description) override;
 
+  // A runtime older than the window's answers need, found at start: its
+  // dialog is shown (the start fails with the error returned, and no other
+  // dialog). `found` is the version it reports, empty when unknown.
+  [[nodiscard]] Error runtime_too_old(std::string_view found);
+
   // Called once a window is gone; the last one ends the event loop.
   void window_destroyed(MainWindow& window) noexcept;
   bool translate_accelerator(MSG& msg) noexcept;
@@ -48,7 +54,7 @@ class Application final : public App {
   EnvironmentFactory factory_;
   ComPtr<ICoreWebView2Environment> environment_;
   HRESULT last_failure_ = S_OK;   // of the last environment asked for
-  bool runtime_missing_ = false;  // its own dialog has told the user
+  bool user_told_ = false;  // a dialog of its own (no runtime, too old a one) has told the user
   WindowRegistry<MainWindow> windows_;
 };
 

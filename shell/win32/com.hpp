@@ -113,26 +113,33 @@ class ComObject : public Interface {
 };
 
 // An engine callback (event handler or completion handler) that forwards
-// Invoke to a function. The function must not throw: the engine's thread
-// would not survive it, so Invoke turns any escape into E_UNEXPECTED.
+// Invoke to a function. Nothing may escape to the engine's thread: should
+// the function throw, the failure function answers instead (an event
+// handler's refusal of its event), and without one, or should that throw
+// too, Invoke returns E_UNEXPECTED.
 template <class Interface, const IID& Iid, class... Params>
 class Callback final : public ComObject<Interface, Iid> {
  public:
   using Function = std::function<HRESULT(Params...)>;
-  static ComPtr<Interface> make(Function f) {
-    return ComPtr<Interface>::adopt(new Callback(std::move(f)));
+  static ComPtr<Interface> make(Function f, Function on_failure = {}) {
+    return ComPtr<Interface>::adopt(new Callback(std::move(f), std::move(on_failure)));
   }
   HRESULT STDMETHODCALLTYPE Invoke(Params... params) override {
     try {
       return f_(params...);
     } catch (...) {
-      return E_UNEXPECTED;
     }
+    try {
+      if (on_failure_) return on_failure_(params...);
+    } catch (...) {
+    }
+    return E_UNEXPECTED;
   }
 
  private:
-  explicit Callback(Function f) : f_(std::move(f)) {}
+  Callback(Function f, Function on_failure) : f_(std::move(f)), on_failure_(std::move(on_failure)) {}
   Function f_;
+  Function on_failure_;
 };
 
 }  // namespace velmora::shell::win32

@@ -7,7 +7,7 @@
 
 namespace velmora::shell::win32 {
 
-Error error_from(std::string_view what, HRESULT hr) {
+Error error_from(std::string_view what, HRESULT hr, std::string_view user_reason) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
   std::string description = std::string(what) + " (" + code;
@@ -24,7 +24,9 @@ Error error_from(std::string_view what, HRESULT hr) {
     if (!text.empty()) description += ": " + to_utf8(text);
   }
   LocalFree(message);
-  return Error{description + ")"};
+  std::string said;
+  if (!user_reason.empty()) said = std::string(user_reason) + " Код ошибки: " + code + ".";
+  return Error{description + ")", said};
 }
 
 }  // namespace velmora::shell::win32

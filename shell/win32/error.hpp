@@ -1,5 +1,6 @@
 // Shell errors from Win32 and web view failures: what failed, the HRESULT
-// and the system's own message for it.
+// and the system's own message for it; with `user_reason` (a Russian
+// sentence), the reason a start-failure dialog shows, the HRESULT beside it.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,6 @@
 
 namespace velmora::shell::win32 {
 
-[[nodiscard]] Error error_from(std::string_view what, HRESULT hr);
+[[nodiscard]] Error error_from(std::string_view what, HRESULT hr, std::string_view user_reason = {});
 
 }  // namespace velmora::shell::win32

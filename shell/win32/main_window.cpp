@@ -2,6 +2,9 @@
 
 #include <shellapi.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "shell/drag_drop.hpp"
@@ -18,6 +21,7 @@ namespace velmora::shell::win32 {
 namespace {
 
 constexpr wchar_t window_class[] = L"VelmoraWindow";
+constexpr char web_view_not_created[] = "Не удалось создать веб-представление.";
 constexpr UINT run_task = WM_APP + 1;
 constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;
 
@@ -87,12 +91,14 @@ using ResourceRequestedHandler = Callback<ICoreWebView2WebResourceRequestedEvent
 using ScriptAdded = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                              IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
 
-// A handler that refuses every event of its kind.
-template <class Handler, const IID& Iid, class Args>
-ComPtr<Handler> cancelling() {
-  return Callback<Handler, Iid, ICoreWebView2*, Args*>::make(
-      [](ICoreWebView2*, Args* args) { return args->put_Cancel(TRUE); });
-}
+using ExternalSchemeHandler = Callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                                      IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
+                                      ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
+using SaveAsHandler = Callback<ICoreWebView2SaveAsUIShowingEventHandler, IID_ICoreWebView2SaveAsUIShowingEventHandler,
+                               ICoreWebView2*, ICoreWebView2SaveAsUIShowingEventArgs*>;
+using ScreenCaptureHandler = Callback<ICoreWebView2ScreenCaptureStartingEventHandler,
+                                      IID_ICoreWebView2ScreenCaptureStartingEventHandler, ICoreWebView2*,
+                                      ICoreWebView2ScreenCaptureStartingEventArgs*>;
 
 using ControllerCreated = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                    IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
@@ -108,7 +114,10 @@ Result<void> MainWindow::register_class(HINSTANCE instance) {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = window_class;
-  if (RegisterClassExW(&wc) == 0) return std::unexpected(error_from("could not register the window class", HRESULT_FROM_WIN32(GetLastError())));
+  if (RegisterClassExW(&wc) == 0) {
+    return std::unexpected(error_from("could not register the window class", HRESULT_FROM_WIN32(GetLastError()),
+                                      "Не удалось зарегистрировать класс окна."));
+  }
   return {};
 }
 
@@ -139,7 +148,8 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(Application& app, Webview
   }
   if (!set_up) return std::unexpected(set_up.error());
   if (HRESULT hr = window->webview_->Navigate(to_wide(window->description_.start().url.href()).c_str()); FAILED(hr)) {
-    return std::unexpected(error_from("could not start loading the start page", hr));
+    return std::unexpected(error_from("could not start loading the start page", hr,
+                                      "Не удалось начать загрузку начальной страницы."));
   }
   ShowWindow(window->hwnd_, SW_SHOWDEFAULT);
   UpdateWindow(window->hwnd_);
@@ -164,7 +174,8 @@ Result<void> MainWindow::make_window(const std::optional<Image>& icon) {
                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, GetModuleHandleW(nullptr), this);
   if (hwnd_ == nullptr) {
     if (menu != nullptr) DestroyMenu(menu);
-    return std::unexpected(error_from("could not create the window", HRESULT_FROM_WIN32(GetLastError())));
+    return std::unexpected(error_from("could not create the window", HRESULT_FROM_WIN32(GetLastError()),
+                                      "Не удалось создать окно программы."));
   }
   icon_ = icon;
   set_icons(dpi_of(hwnd_));
@@ -267,169 +278,240 @@ Result<void> MainWindow::create_web_view(ICoreWebView2Environment& environment) 
                }).get());
   if (FAILED(hr)) {
     creation_failure_ = hr;
-    return std::unexpected(error_from("could not create the web view", hr));
+    return std::unexpected(error_from("could not create the web view", hr, web_view_not_created));
   }
-  if (!pump_until([&] { return done; })) return fail("the event loop ended while the web view was being created");
+  if (!pump_until([&] { return done; })) {
+    return std::unexpected(error_from("the event loop ended while the web view was being created", E_ABORT,
+                                      "Программа получила команду завершиться во время запуска."));
+  }
   if (FAILED(result) || !controller_) {
     creation_failure_ = FAILED(result) ? result : E_POINTER;
-    return std::unexpected(error_from("could not create the web view", creation_failure_));
+    return std::unexpected(error_from("could not create the web view", creation_failure_, web_view_not_created));
   }
-  if (FAILED(controller_->get_CoreWebView2(webview_.put())) || !webview_) {
-    return fail("the web view controller has no web view");
+  if (HRESULT hr = controller_->get_CoreWebView2(webview_.put()); FAILED(hr) || !webview_) {
+    return std::unexpected(error_from("the web view controller has no web view", FAILED(hr) ? hr : E_POINTER,
+                                      web_view_not_created));
   }
   environment_ = ComPtr<ICoreWebView2Environment>::share(&environment);
   return {};
 }
 
-Result<void> MainWindow::attach() {
-  ComPtr<ICoreWebView2Settings> settings;
-  if (HRESULT hr = webview_->get_Settings(settings.put()); FAILED(hr)) {
-    return std::unexpected(error_from("could not read the web view's settings", hr));
+namespace {
+
+// The first failed step of setting up a web view. Every setting and handler
+// carries one of the window's promises (the origin held, no new window, no
+// permission, no download or save elsewhere, no script bridge): a window
+// without one is not made.
+class FirstFailure {
+ public:
+  void operator()(HRESULT hr, std::string_view what, std::string_view user_reason) {
+    if (FAILED(hr) && !error_) error_ = error_from(what, hr, user_reason);
   }
-  // Said every time: the engine's own default is on.
-  settings->put_AreDevToolsEnabled(description_.devtools_enabled() ? TRUE : FALSE);
-  // No script bridge: pages can post nothing to the program and reach no
-  // object of it.
-  settings->put_IsWebMessageEnabled(FALSE);
-  settings->put_AreHostObjectsAllowed(FALSE);
-  // The engine's own keys (F5, Ctrl+R reload by themselves) are off; the
-  // menu's accelerators arrive below as events and become menu commands.
-  if (auto settings3 = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3)) {
-    settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
-  }
-  // The user's zoom stays on: Ctrl+wheel is the engine's; the zoom keys,
-  // which went with the browser keys, come back with attach_zoom below.
-  settings->put_IsZoomControlEnabled(TRUE);
-  if (auto controller4 = controller_.query<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4)) {
-    controller4->put_AllowExternalDrop(
-        page_sees_drag(description_.drag_drop_handler(), DragOrigin::other_program) ? TRUE : FALSE);
+  [[nodiscard]] Result<void> result() && {
+    if (error_) return std::unexpected(std::move(*error_));
+    return {};
   }
 
+ private:
+  std::optional<Error> error_;
+};
+
+// A handler whose body, should it throw, answers its event with the refusal
+// of its kind (translate.hpp) instead of leaving it to the engine.
+template <class Handler, class Body>
+auto refusing(Body body) {
+  return Handler::make(std::move(body), [](auto*, auto* args) {
+    if (args != nullptr) refuse(*args);
+    return S_OK;
+  });
+}
+
+// A handler that refuses every event of its kind.
+template <class Handler, class Args>
+auto refusing_all() {
+  return refusing<Handler>([](ICoreWebView2*, Args* args) {
+    refuse(*args);
+    return S_OK;
+  });
+}
+
+}  // namespace
+
+Result<void> MainWindow::attach() {
+  FirstFailure failed;
+  ComPtr<ICoreWebView2Settings> settings;
+  if (HRESULT hr = webview_->get_Settings(settings.put()); FAILED(hr) || !settings) {
+    return std::unexpected(error_from("could not read the web view's settings", FAILED(hr) ? hr : E_POINTER,
+                                      "Не удалось прочитать настройки веб-представления."));
+  }
+  // The newest interfaces the window's answers need; the runtime's version
+  // was checked against them already (Application), so none is missing on
+  // a runtime that passed.
+  auto settings3 = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3);
+  auto controller4 = controller_.query<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4);
+  auto webview27 = webview_.query<ICoreWebView2_27>(IID_ICoreWebView2_27);
+  if (!settings3 || !controller4 || !webview27) {
+    // At start the user is told; a web view made anew on a runtime that went
+    // older meanwhile just fails (the window's recovery says so).
+    if (!registered_) return std::unexpected(app_->runtime_too_old(runtime_version_of(*environment_)));
+    return std::unexpected(error_from("the web view lacks the interfaces of WebView2 Runtime " +
+                                          std::string(minimum_runtime_version),
+                                      E_NOINTERFACE, "Установленная версия WebView2 Runtime слишком стара."));
+  }
+  // Said every time: the engine's own default is on.
+  failed(settings->put_AreDevToolsEnabled(description_.devtools_enabled() ? TRUE : FALSE),
+         "could not set the developer tools", "Не удалось отключить средства разработчика.");
+  // No script bridge: pages can post nothing to the program and reach no
+  // object of it.
+  failed(settings->put_IsWebMessageEnabled(FALSE), "could not turn web messages off",
+         "Не удалось отключить обмен сообщениями со страницей.");
+  failed(settings->put_AreHostObjectsAllowed(FALSE), "could not turn host objects off",
+         "Не удалось закрыть странице доступ к объектам программы.");
+  // The engine's own keys (F5, Ctrl+R reload by themselves; Ctrl+S, Ctrl+P
+  // save and print) are off; the menu's accelerators arrive below as events
+  // and become menu commands.
+  failed(settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE), "could not turn the browser keys off",
+         "Не удалось отключить собственные клавиши веб-представления.");
+  // The user's zoom stays on: Ctrl+wheel is the engine's; the zoom keys,
+  // which went with the browser keys, come back with attach_zoom below.
+  failed(settings->put_IsZoomControlEnabled(TRUE), "could not turn the zoom on",
+         "Не удалось включить масштабирование страницы.");
+  failed(controller4->put_AllowExternalDrop(
+             page_sees_drag(description_.drag_drop_handler(), DragOrigin::other_program) ? TRUE : FALSE),
+         "could not set what other programs may drop", "Не удалось настроить перетаскивание из других программ.");
+
   EventRegistrationToken token{};
-  webview_->add_NavigationStarting(
-      NavigationStartingHandler::make([this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-        if (auto settled = recovery_->navigation_starting(*args)) return *settled;
-        const HRESULT answered = apply_navigation_policy(*args, description_.navigation_handler());
-        refused_documents_.note(*args);
-        return answered;
-      }).get(),
-      &token);
+  failed(webview_->add_NavigationStarting(
+             refusing<NavigationStartingHandler>([this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+               if (auto settled = recovery_->navigation_starting(*args)) return *settled;
+               const HRESULT answered = apply_navigation_policy(*args, description_.navigation_handler());
+               refused_documents_.note(*args);
+               return answered;
+             }).get(),
+             &token),
+         "could not watch navigations", "Не удалось подключить проверку переходов.");
   // The engine may send a refused navigation's request all the same: its
   // document request is answered here, so it never leaves the machine.
   refused_documents_.clear();
-  webview_->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
-  webview_->add_WebResourceRequested(
-      ResourceRequestedHandler::make([this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-        return answer_refused_document(*args, refused_documents_, environment_.get());
-      }).get(),
-      &token);
+  failed(webview_->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT),
+         "could not watch document requests", "Не удалось подключить проверку запросов страниц.");
+  failed(webview_->add_WebResourceRequested(
+             ResourceRequestedHandler::make([this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+               return answer_refused_document(*args, refused_documents_, environment_.get());
+             }).get(),
+             &token),
+         "could not watch document requests", "Не удалось подключить проверку запросов страниц.");
   // Pointer lock has no permission kind here, so the page is given a
   // requestPointerLock that fails, in every document before its scripts.
-  webview_->AddScriptToExecuteOnDocumentCreated(pointer_lock_refusal_script,
-                                                ScriptAdded::make([](HRESULT, LPCWSTR) { return S_OK; }).get());
-  webview_->add_NewWindowRequested(
-      NewWindowRequestedHandler::make([this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-        // The engine holds the request open until the deferral completes;
-        // the answer comes from a task of the window's own queue.
-        ComPtr<ICoreWebView2Deferral> deferral;
-        args->GetDeferral(deferral.put());
-        post([this, request = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::share(args), deferral] {
-          apply_new_window_policy(*request, description_.new_window_handler(), handle(), environment_.get());
-          if (deferral) deferral->Complete();
-        });
-        return S_OK;
-      }).get(),
-      &token);
-  webview_->add_PermissionRequested(
-      PermissionRequestedHandler::make([this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-        return apply_permission_policy(*args, description_.permission_handler(), handle());
-      }).get(),
-      &token);
-  if (auto webview4 = webview_.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
-    webview4->add_DownloadStarting(
-        DownloadStartingHandler::make([this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-          DownloadHandler policy = description_.download_handler();
-          if (!apply_download_start(*args, policy, handle()) || !policy) return S_OK;
-          ComPtr<ICoreWebView2DownloadOperation> download;
-          if (FAILED(args->get_DownloadOperation(download.put())) || !download) return S_OK;
-          auto state_token = std::make_shared<EventRegistrationToken>();
-          download->add_StateChanged(
-              DownloadStateHandler::make([policy, state_token, view = handle()](ICoreWebView2DownloadOperation* sender,
-                                                                                 IUnknown*) mutable {
-                if (report_download_end(*sender, policy, view)) sender->remove_StateChanged(*state_token);
-                return S_OK;
-              }).get(),
-              state_token.get());
-          return S_OK;
-        }).get(),
-        &token);
-  }
+  // Waited for: the first page must not load before it is in place.
+  bool script_done = false;
+  HRESULT script_added = E_PENDING;
+  const HRESULT script_asked = webview_->AddScriptToExecuteOnDocumentCreated(
+      pointer_lock_refusal_script, ScriptAdded::make([&](HRESULT added, LPCWSTR) {
+                                     script_added = added;
+                                     script_done = true;
+                                     return S_OK;
+                                   }).get());
+  if (SUCCEEDED(script_asked) && !pump_until([&] { return script_done; })) script_added = E_ABORT;
+  failed(FAILED(script_asked) ? script_asked : script_added, "could not add the pointer-lock refusal",
+         "Не удалось запретить странице захват указателя.");
+  failed(webview_->add_NewWindowRequested(
+             refusing<NewWindowRequestedHandler>([this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+               // The engine holds the request open until the deferral
+               // completes; the answer comes from a task of the window's own
+               // queue, and the refusal should the task never run.
+               post([this, held = std::make_shared<HeldNewWindow>(*args)] {
+                 held->answer(description_.new_window_handler(), handle(), environment_.get());
+               });
+               return S_OK;
+             }).get(),
+             &token),
+         "could not watch new-window requests", "Не удалось подключить запрет новых окон.");
+  failed(webview_->add_PermissionRequested(
+             refusing<PermissionRequestedHandler>([this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+               return apply_permission_policy(*args, description_.permission_handler(), handle());
+             }).get(),
+             &token),
+         "could not watch permission requests", "Не удалось подключить запрет разрешений.");
+  failed(webview27->add_DownloadStarting(
+             refusing<DownloadStartingHandler>([this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+               DownloadHandler policy = description_.download_handler();
+               if (!apply_download_start(*args, policy, handle()) || !policy) return S_OK;
+               ComPtr<ICoreWebView2DownloadOperation> download;
+               if (FAILED(args->get_DownloadOperation(download.put())) || !download) return S_OK;
+               auto state_token = std::make_shared<EventRegistrationToken>();
+               download->add_StateChanged(
+                   DownloadStateHandler::make([policy, state_token, view = handle()](
+                                                  ICoreWebView2DownloadOperation* sender, IUnknown*) mutable {
+                     if (report_download_end(*sender, policy, view)) sender->remove_StateChanged(*state_token);
+                     return S_OK;
+                   }).get(),
+                   state_token.get());
+               return S_OK;
+             }).get(),
+             &token),
+         "could not watch downloads", "Не удалось подключить проверку загрузок.");
+  failed(webview27->add_BasicAuthenticationRequested(
+             refusing<AuthenticationHandler>(
+                 [this](ICoreWebView2*, ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
+                   return apply_authentication(*args, description_.navigation_handler());
+                 }).get(),
+             &token),
+         "could not watch authentication requests", "Не удалось подключить проверку запросов пароля.");
   // Fixed answers of the engine's other questions: an invalid certificate
   // never gets a way past it, and no other program is started for a link.
-  if (auto webview10 = webview_.query<ICoreWebView2_10>(IID_ICoreWebView2_10)) {
-    webview10->add_BasicAuthenticationRequested(
-        AuthenticationHandler::make([this](ICoreWebView2*, ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
-          return apply_authentication(*args, description_.navigation_handler());
-        }).get(),
-        &token);
-  }
-  if (auto webview14 = webview_.query<ICoreWebView2_14>(IID_ICoreWebView2_14)) {
-    webview14->add_ServerCertificateErrorDetected(
-        CertificateErrorHandler::make([this](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
-          recovery_->certificate_error(*args);
-          return args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
-        }).get(),
-        &token);
-  }
-  if (auto webview18 = webview_.query<ICoreWebView2_18>(IID_ICoreWebView2_18)) {
-    webview18->add_LaunchingExternalUriScheme(
-        cancelling<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
-                   IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler,
-                   ICoreWebView2LaunchingExternalUriSchemeEventArgs>().get(),
-        &token);
-  }
+  failed(webview27->add_ServerCertificateErrorDetected(
+             refusing<CertificateErrorHandler>(
+                 [this](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+                   recovery_->certificate_error(*args);
+                   return args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
+                 }).get(),
+             &token),
+         "could not watch certificate errors", "Не удалось подключить проверку сертификатов.");
+  failed(webview27->add_LaunchingExternalUriScheme(
+             refusing_all<ExternalSchemeHandler, ICoreWebView2LaunchingExternalUriSchemeEventArgs>().get(), &token),
+         "could not refuse other programs' schemes", "Не удалось запретить запуск других программ по ссылкам.");
   // Saves that bypass the download policy: the context menu loses their
   // items, and the page's "Save as" (its keys, or a way the menu does not
   // show) is refused.
-  if (auto webview11 = webview_.query<ICoreWebView2_11>(IID_ICoreWebView2_11)) {
-    webview11->add_ContextMenuRequested(
-        ContextMenuHandler::make([](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
-          ComPtr<ICoreWebView2ContextMenuItemCollection> items;
-          if (HRESULT hr = args->get_MenuItems(items.put()); FAILED(hr) || !items) return args->put_Handled(TRUE);
-          // Should the items not come off, no menu is shown at all.
-          if (FAILED(remove_saves_without_download(*items))) return args->put_Handled(TRUE);
-          return S_OK;
-        }).get(),
-        &token);
-  }
-  if (auto webview25 = webview_.query<ICoreWebView2_25>(IID_ICoreWebView2_25)) {
-    webview25->add_SaveAsUIShowing(
-        cancelling<ICoreWebView2SaveAsUIShowingEventHandler, IID_ICoreWebView2SaveAsUIShowingEventHandler,
-                   ICoreWebView2SaveAsUIShowingEventArgs>().get(),
-        &token);
-  }
+  failed(webview27->add_ContextMenuRequested(
+             refusing<ContextMenuHandler>([](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
+               ComPtr<ICoreWebView2ContextMenuItemCollection> items;
+               if (HRESULT hr = args->get_MenuItems(items.put()); FAILED(hr) || !items) {
+                 return args->put_Handled(TRUE);
+               }
+               // Should the items not come off, no menu is shown at all.
+               if (FAILED(remove_saves_without_download(*items))) return args->put_Handled(TRUE);
+               return S_OK;
+             }).get(),
+             &token),
+         "could not watch the context menu", "Не удалось убрать из контекстного меню команды сохранения.");
+  failed(webview27->add_SaveAsUIShowing(refusing_all<SaveAsHandler, ICoreWebView2SaveAsUIShowingEventArgs>().get(),
+                                        &token),
+         "could not refuse the page's save", "Не удалось запретить сохранение страницы.");
   // Screen sharing is a permission like the others, refused; the engine asks
   // for it by an event of its own, not the permission event.
-  if (auto webview27 = webview_.query<ICoreWebView2_27>(IID_ICoreWebView2_27)) {
-    webview27->add_ScreenCaptureStarting(
-        cancelling<ICoreWebView2ScreenCaptureStartingEventHandler, IID_ICoreWebView2ScreenCaptureStartingEventHandler,
-                   ICoreWebView2ScreenCaptureStartingEventArgs>().get(),
-        &token);
-  }
+  failed(webview27->add_ScreenCaptureStarting(
+             refusing_all<ScreenCaptureHandler, ICoreWebView2ScreenCaptureStartingEventArgs>().get(), &token),
+         "could not refuse screen sharing", "Не удалось запретить показ экрана.");
   if (menu_) {
-    controller_->add_AcceleratorKeyPressed(
-        AcceleratorKeyHandler::make([this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-          if (const auto command = apply_accelerator_key(*args, menu_->accelerator_entries(), held_modifiers())) {
-            PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
-          }
-          return S_OK;
-        }).get(),
-        &token);
+    failed(controller_->add_AcceleratorKeyPressed(
+               AcceleratorKeyHandler::make([this](ICoreWebView2Controller*,
+                                                  ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                 if (const auto command = apply_accelerator_key(*args, menu_->accelerator_entries(), held_modifiers())) {
+                   PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+                 }
+                 return S_OK;
+               }).get(),
+               &token),
+           "could not watch the menu's keys", "Не удалось подключить клавиши меню.");
   }
-  attach_zoom(*controller_);
-  fullscreen_.attach(*webview_, hwnd_);
-
-  recovery_->attach(*webview_);
+  failed(attach_zoom(*controller_), "could not watch the zoom keys", "Не удалось подключить клавиши масштаба.");
+  failed(fullscreen_.attach(*webview_, hwnd_), "could not watch the page's fullscreen",
+         "Не удалось подключить полноэкранный режим страницы.");
+  failed(recovery_->attach(*webview_), "could not watch the page's processes and loads",
+         "Не удалось подключить восстановление страницы.");
+  if (auto result = std::move(failed).result(); !result) return result;
 
   RECT bounds{};
   GetClientRect(hwnd_, &bounds);
@@ -544,7 +626,12 @@ LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         // A task that makes a web view anew runs the event loop meanwhile:
         // a window closed then is let go only once the task is done with it.
         ++tasks_running_;
-        task();
+        try {
+          task();
+        } catch (...) {
+          // A task answers its own request when it fails (HeldNewWindow);
+          // the count must come down all the same.
+        }
         if (--tasks_running_ == 0 && closed_in_task_) app_->window_destroyed(*this);  // deletes this
       }
       return 0;

@@ -15,7 +15,8 @@ Result<std::wstring> profile_folder(std::string_view identifier) {
   const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local);
   if (FAILED(hr)) {
     CoTaskMemFree(local);
-    return std::unexpected(error_from("could not find the local application data folder", hr));
+    return std::unexpected(error_from("could not find the local application data folder", hr,
+                                      "Не удалось найти папку локальных данных приложений пользователя."));
   }
   std::wstring folder = std::wstring(local) + L"\\" + to_wide(identifier);
   CoTaskMemFree(local);

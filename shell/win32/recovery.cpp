@@ -135,7 +135,7 @@ void NetworkWatch::stop() noexcept {
 
 Recovery::Recovery(Window window) : window_(std::move(window)) {}
 
-void Recovery::attach(ICoreWebView2& webview) {
+HRESULT Recovery::attach(ICoreWebView2& webview) {
   webview_ = ComPtr<ICoreWebView2>::share(&webview);
   lost_ = false;
   own_page_requested_ = false;
@@ -143,13 +143,14 @@ void Recovery::attach(ICoreWebView2& webview) {
   navigations_.clear();
   certificate_failed_.reset();
   EventRegistrationToken token{};
-  webview.add_ProcessFailed(
+  const HRESULT failures = webview.add_ProcessFailed(
       ProcessFailedHandler::make([this](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
         if (args != nullptr) process_failed(sender, *args);
         return S_OK;
       }).get(),
       &token);
-  webview.add_NavigationCompleted(
+  if (FAILED(failures)) return failures;
+  return webview.add_NavigationCompleted(
       NavigationCompletedHandler::make([this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
         if (args != nullptr) navigation_completed(sender, *args);
         return S_OK;

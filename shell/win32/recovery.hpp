@@ -74,7 +74,7 @@ class Recovery {
 
   // Watches a new web view (process failures, finished navigations); called
   // before its first load.
-  void attach(ICoreWebView2& webview);
+  HRESULT attach(ICoreWebView2& webview);
 
   // The window's NavigationStarting, before its navigation policy: the
   // window's own page is let through, and its reload (its "Повторить"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/engine_url.hpp"
+#include "shell/refusal.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/native_menu.hpp"
 #include "shell/win32/text.hpp"
@@ -36,6 +37,28 @@ WindowFeatures read_features(ICoreWebView2NewWindowRequestedEventArgs& args, Web
   return features;
 }
 
+HRESULT set_navigation_answer(ICoreWebView2NavigationStartingEventArgs& args, NavigationAnswer answer) {
+  return answer == NavigationAnswer::cancel ? args.put_Cancel(TRUE) : S_OK;
+}
+
+HRESULT set_new_window_answer(ICoreWebView2NewWindowRequestedEventArgs& args, NewWindowAnswer::Kind answer) {
+  // This shell makes no windows for the engine, so `create` gets none either.
+  return args.put_Handled(answer == NewWindowAnswer::Kind::allow ? FALSE : TRUE);
+}
+
+HRESULT set_permission_answer(ICoreWebView2PermissionRequestedEventArgs& args, PermissionAnswer answer) {
+  switch (answer) {
+    case PermissionAnswer::allow: return args.put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+    case PermissionAnswer::deny: return args.put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+    case PermissionAnswer::engine_default: return args.put_State(COREWEBVIEW2_PERMISSION_STATE_DEFAULT);
+  }
+  return args.put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+}
+
+HRESULT set_authentication_answer(ICoreWebView2BasicAuthenticationRequestedEventArgs& args, AuthenticationAnswer answer) {
+  return answer == AuthenticationAnswer::engine_prompt ? S_OK : args.put_Cancel(TRUE);
+}
+
 }  // namespace
 
 HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, NavigationHandler& policy) {
@@ -43,30 +66,101 @@ HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, 
   if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return policy ? hr : S_OK;
   const auto target = parse_engine_url(uri.str());
   switch (navigation_step(target.has_value(), static_cast<bool>(policy))) {
-    case NavigationStep::cancel: return args.put_Cancel(TRUE);
+    case NavigationStep::cancel: return set_navigation_answer(args, NavigationAnswer::cancel);
     case NavigationStep::engine_default: return S_OK;
     case NavigationStep::ask_handler: break;
   }
-  return policy(*target) ? S_OK : args.put_Cancel(TRUE);
+  return set_navigation_answer(args, policy(*target) ? NavigationAnswer::proceed : NavigationAnswer::cancel);
 }
 
 HRESULT apply_new_window_policy(ICoreWebView2NewWindowRequestedEventArgs& args, NewWindowHandler& policy,
                                 WebviewHandle opener, const void* environment) {
   CoTaskString uri;
-  if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return args.put_Handled(TRUE);
-  const NewWindowAnswer::Kind answer =
-      answer_new_window(to_utf8(uri.str()), policy, read_features(args, opener, environment));
-  // This shell makes no windows for the engine, so `create` gets none either.
-  if (answer == NewWindowAnswer::Kind::allow) return args.put_Handled(FALSE);
-  return args.put_Handled(TRUE);
+  if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return set_new_window_answer(args, NewWindowAnswer::Kind::deny);
+  return set_new_window_answer(args, answer_new_window(to_utf8(uri.str()), policy, read_features(args, opener, environment)));
 }
 
 HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs& args, NavigationHandler& navigation) {
   CoTaskString uri;
   std::optional<url::Url> request;
   if (SUCCEEDED(args.get_Uri(uri.put()))) request = parse_engine_url(uri.str());
-  if (answer_authentication(request, navigation) == AuthenticationAnswer::engine_prompt) return S_OK;
-  return args.put_Cancel(TRUE);
+  return set_authentication_answer(args, answer_authentication(request, navigation));
+}
+
+void refuse(ICoreWebView2NavigationStartingEventArgs& args) {
+  set_navigation_answer(args, refusing_answer<RequestKind::navigation>);
+}
+
+void refuse(ICoreWebView2NewWindowRequestedEventArgs& args) {
+  set_new_window_answer(args, refusing_answer<RequestKind::new_window>);
+}
+
+void refuse(ICoreWebView2PermissionRequestedEventArgs& args) {
+  set_permission_answer(args, refusing_answer<RequestKind::permission>);
+}
+
+void refuse(ICoreWebView2DownloadStartingEventArgs& args) {
+  // Handled either way: left to the engine, the file would be saved where it likes.
+  args.put_Handled(TRUE);
+  if (refusing_answer<RequestKind::download> == DownloadVerdict::refuse) args.put_Cancel(TRUE);
+}
+
+void refuse(ICoreWebView2BasicAuthenticationRequestedEventArgs& args) {
+  set_authentication_answer(args, refusing_answer<RequestKind::authentication>);
+}
+
+void refuse(ICoreWebView2SaveAsUIShowingEventArgs& args) {
+  args.put_Cancel(refusing_answer<RequestKind::page_save> == PageSaveAnswer::refuse ? TRUE : FALSE);
+}
+
+void refuse(ICoreWebView2ScreenCaptureStartingEventArgs& args) {
+  args.put_Cancel(refusing_answer<RequestKind::permission> == PermissionAnswer::deny ? TRUE : FALSE);
+}
+
+void refuse(ICoreWebView2LaunchingExternalUriSchemeEventArgs& args) {
+  args.put_Cancel(refusing_answer<RequestKind::navigation> == NavigationAnswer::cancel ? TRUE : FALSE);
+}
+
+void refuse(ICoreWebView2ContextMenuRequestedEventArgs& args) {
+  args.put_Handled(refusing_answer<RequestKind::page_save> == PageSaveAnswer::refuse ? TRUE : FALSE);
+}
+
+void refuse(ICoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
+  args.put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
+}
+
+HeldNewWindow::HeldNewWindow(ICoreWebView2NewWindowRequestedEventArgs& args) noexcept
+    : args_(ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::share(&args)) {
+  args.GetDeferral(deferral_.put());
+}
+
+HeldNewWindow::~HeldNewWindow() {
+  if (answered_) return;
+  try {
+    refuse(*args_);
+  } catch (...) {
+    // Answered as far as the engine's object allows; completed below.
+  }
+  complete();
+}
+
+void HeldNewWindow::answer(NewWindowHandler& policy, WebviewHandle opener, const void* environment) noexcept {
+  try {
+    apply_new_window_policy(*args_, policy, opener, environment);
+  } catch (...) {
+    try {
+      refuse(*args_);
+    } catch (...) {
+      // Answered as far as the engine's object allows; completed below.
+    }
+  }
+  complete();
+}
+
+void HeldNewWindow::complete() noexcept {
+  answered_ = true;
+  if (deferral_) deferral_->Complete();
+  deferral_.reset();
 }
 
 PermissionKind permission_kind(COREWEBVIEW2_PERMISSION_KIND kind) noexcept {
@@ -85,12 +179,7 @@ HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args,
   if (!policy) return S_OK;
   COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
   if (FAILED(args.get_PermissionKind(&kind))) kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
-  switch (policy(view, permission_kind(kind))) {
-    case PermissionAnswer::allow: return args.put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
-    case PermissionAnswer::deny: return args.put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
-    case PermissionAnswer::engine_default: return args.put_State(COREWEBVIEW2_PERMISSION_STATE_DEFAULT);
-  }
-  return args.put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+  return set_permission_answer(args, policy(view, permission_kind(kind)));
 }
 
 bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, DownloadHandler& policy,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/shell.hpp"
+#include "shell/win32/com.hpp"
 #include "shell/win32/webview2.hpp"
 
 namespace velmora::shell::win32 {
@@ -54,6 +55,46 @@ bool report_download_end(ICoreWebView2DownloadOperation& download, DownloadHandl
 // An HTTP authentication challenge (the engine's BasicAuthenticationRequested):
 // cancelled unless shell.hpp's rule leaves it to the engine's own prompt.
 HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs& args, NavigationHandler& navigation);
+
+// The refusal of each event's request kind (shell/refusal.hpp), set on the
+// event when its handler cannot answer it: the navigation cancelled, the new
+// window handled with none, the permission denied, the download handled and
+// cancelled, the authentication cancelled, the page's "Save as" cancelled,
+// screen sharing refused as a permission, another program's scheme cancelled
+// as a navigation, the context menu not shown (it could offer a save), an
+// invalid certificate not passed. They throw only where the engine's
+// object does (no engine object does; a test's may).
+void refuse(ICoreWebView2NavigationStartingEventArgs& args);
+void refuse(ICoreWebView2NewWindowRequestedEventArgs& args);
+void refuse(ICoreWebView2PermissionRequestedEventArgs& args);
+void refuse(ICoreWebView2DownloadStartingEventArgs& args);
+void refuse(ICoreWebView2BasicAuthenticationRequestedEventArgs& args);
+void refuse(ICoreWebView2SaveAsUIShowingEventArgs& args);
+void refuse(ICoreWebView2ScreenCaptureStartingEventArgs& args);
+void refuse(ICoreWebView2LaunchingExternalUriSchemeEventArgs& args);
+void refuse(ICoreWebView2ContextMenuRequestedEventArgs& args);
+void refuse(ICoreWebView2ServerCertificateErrorDetectedEventArgs& args);
+
+// A new-window request held open by the engine (its deferral taken) until it
+// is answered from the window's task queue. It is answered once, and its
+// deferral completed, whatever happens: by answer(), with the refusal when
+// the policy throws, or when the last copy goes unanswered (the task could
+// not be queued, or its window went first).
+class HeldNewWindow {
+ public:
+  explicit HeldNewWindow(ICoreWebView2NewWindowRequestedEventArgs& args) noexcept;
+  HeldNewWindow(const HeldNewWindow&) = delete;
+  HeldNewWindow& operator=(const HeldNewWindow&) = delete;
+  ~HeldNewWindow();
+
+  void answer(NewWindowHandler& policy, WebviewHandle opener, const void* environment) noexcept;
+
+ private:
+  void complete() noexcept;
+  ComPtr<ICoreWebView2NewWindowRequestedEventArgs> args_;
+  ComPtr<ICoreWebView2Deferral> deferral_;
+  bool answered_ = false;
+};
 
 // A key pressed while the web view has the focus: when the menu's table has
 // it (with the modifiers held), the engine is told it is handled and the

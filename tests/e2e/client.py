@@ -140,15 +140,16 @@ class Client:
     """One run of the client: its process, its output and its windows."""
 
     def __init__(self, command: str, display: str, env: dict, log_dir: str, name: str,
-                 args: tuple[str, ...] = ()):
+                 args: tuple[str, ...] = (), user: tuple[int, int] | None = None):
         self.display = display
         os.makedirs(log_dir, exist_ok=True)
         self.stderr_path = f"{log_dir}/{name}.stderr"
         self.stdout_path = f"{log_dir}/{name}.stdout"
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
+            ids = {} if user is None else {"user": user[0], "group": user[1], "extra_groups": []}
             self.proc = subprocess.Popen([*shlex.split(command), *args], env=env, cwd=log_dir,
                                          stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                         start_new_session=True)
+                                         start_new_session=True, **ids)
         self.pid = self.proc.pid
 
     def windows(self) -> list[int]:

@@ -45,6 +45,43 @@ def app_url(path: str = "/", **query: str) -> str:
     return f"{APP}{path}" + (f"?{q}" if q else "")
 
 
+def descendants(pid: int) -> list[int]:
+    """Every living process started by `pid`, its children's children too."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    rest = f.read().rsplit(")", 1)[1].split()
+                if rest[0] != "Z":
+                    parents[int(entry)] = int(rest[1])
+            except (OSError, ValueError, IndexError):
+                pass
+    found, grew = {pid}, True
+    while grew:
+        grew = False
+        for p, parent in parents.items():
+            if parent in found and p not in found:
+                found.add(p)
+                grew = True
+    return sorted(found - {pid})
+
+
+def engine_processes(client_pid: int, kind: str) -> list[int]:
+    """The client's engine helpers of one kind (WebKitWebProcess, WebKitNetworkProcess),
+    also where the engine starts them inside bubblewrap's namespaces."""
+    found = []
+    for p in descendants(client_pid):
+        try:
+            with open(f"/proc/{p}/cmdline", "rb") as f:
+                cmd = f.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        if os.path.basename(cmd) == kind:
+            found.append(p)
+    return found
+
+
 def is_control(e: dict) -> bool:
     return e["route"] in ("/control", "/report", "/lib.js", "/favicon.ico")
 
@@ -60,10 +97,19 @@ class E2E(unittest.TestCase):
     # ---- the client -----------------------------------------------------------
 
     @classmethod
-    def launch(cls, home: str, args: tuple[str, ...] = (), **env: str) -> clientlib.Client:
+    def launch(cls, home: str, args: tuple[str, ...] = (), wrap: tuple[str, ...] = (), **env: str) -> clientlib.Client:
+        """The client as the sandbox's ordinary user, HOME `home`. `wrap` is a
+        command that gets the user's ids and the client's command line and
+        runs it (jail.py), started as root."""
         cls._runs += 1
-        c = clientlib.Client(cls.command, cls.sb.display, cls.sb.env(home, **env),
-                             f"{cls.sb.work}/clients", f"{cls._runs:02d}", args)
+        cls.sb.own(home)  # files a case wrote there as root
+        user = (cls.sb.uid, cls.sb.gid)
+        command = cls.command
+        if wrap:
+            command = shlex.join([*wrap, str(user[0]), str(user[1]), "--"]) + " " + command
+            user = None
+        c = clientlib.Client(command, cls.sb.display, cls.sb.env(home, **env),
+                             f"{cls.sb.work}/clients", f"{cls._runs:02d}", args, user)
         cls._all_clients.append(c)
         return c
 

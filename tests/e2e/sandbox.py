@@ -12,6 +12,12 @@ Run a command inside (how scripts/run.sh and other test programs use it):
     python3 tests/e2e/sandbox.py [--screenshot FILE] [--work DIR] -- COMMAND...
 The command gets DISPLAY, a fresh HOME and XDG folders, and E2E_SERVER_LOG
 (the JSON-lines request log). Exit status: the command's.
+
+The sandbox also has an ordinary user, TEST_USER, known only inside its mount
+namespace (a copy of /etc/passwd and /etc/group with one more line is
+bind-mounted over them): the tests run the client as that user, as people
+run it, since the engine confines its page process in namespaces of an
+unprivileged user. Homes belong to it; the tests, as root, read everything.
 """
 
 import os
@@ -27,6 +33,8 @@ sys.path.insert(0, HERE)
 import standin  # noqa: E402
 
 INSIDE = "VELMORA_E2E_SANDBOX"
+TEST_USER = "velmora-e2e"
+FIRST_TEST_ID = 61000  # the user's id and group id: the first free one from here
 SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
 
 
@@ -55,25 +63,25 @@ def run(*cmd: str, **kw) -> subprocess.CompletedProcess:
                           timeout=30, **kw)
 
 
-def make_ca(d: str) -> tuple[str, str, str]:
-    """A test CA and one server certificate for every test host (EC keys: quick)."""
+def make_ca(d: str, hosts: tuple[str, ...] = standin.ALL_HOSTS) -> tuple[str, str, str]:
+    """A test CA and one server certificate for every host given (EC keys: quick)."""
     ca_key, ca_crt = f"{d}/ca.key", f"{d}/ca.crt"
     key, csr, crt, ext = f"{d}/server.key", f"{d}/server.csr", f"{d}/server.crt", f"{d}/server.ext"
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
     run("openssl", "req", "-x509", *ec, "-keyout", ca_key, "-out", ca_crt, "-days", "30",
         "-subj", "/CN=Velmora end-to-end test CA",
         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    run("openssl", "req", *ec, "-keyout", key, "-out", csr, "-subj", f"/CN={standin.APP_HOST}")
+    run("openssl", "req", *ec, "-keyout", key, "-out", csr, "-subj", f"/CN={hosts[0]}")
     with open(ext, "w") as f:
         f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
                 "extendedKeyUsage=serverAuth\nsubjectAltName="
-                + ",".join(f"DNS:{h}" for h in standin.ALL_HOSTS) + "\n")
+                + ",".join(f"DNS:{h}" for h in hosts) + "\n")
     run("openssl", "x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial",
         "-out", crt, "-days", "30", "-extfile", ext)
     # The same names, signed by nobody the client trusts: for TLS-error cases.
     run("openssl", "req", "-x509", *ec, "-keyout", f"{d}/untrusted.key", "-out", f"{d}/untrusted.crt",
-        "-days", "30", "-subj", f"/CN={standin.APP_HOST}", "-addext",
-        "subjectAltName=" + ",".join(f"DNS:{h}" for h in standin.ALL_HOSTS))
+        "-days", "30", "-subj", f"/CN={hosts[0]}", "-addext",
+        "subjectAltName=" + ",".join(f"DNS:{h}" for h in hosts))
     return ca_crt, crt, key
 
 
@@ -89,11 +97,13 @@ class Sandbox:
             raise RuntimeError("Sandbox() outside the namespaces: call sandbox.enter() first")
         self.work = work = os.path.abspath(work)
         os.makedirs(work, exist_ok=True)
+        os.chmod(work, 0o755)  # TEST_USER reaches its homes inside (a temporary folder is 0700)
         self.procs: list[subprocess.Popen] = []
         self.display = None
         self.server = None
         try:
             self._network()
+            self._user()
             self._trust()
             self.server = standin.StandIn(self.cert, self.key, f"{work}/requests.jsonl")
             self.server.start()
@@ -113,6 +123,33 @@ class Sandbox:
             f.write("127.0.0.1 " + " ".join(standin.ALL_HOSTS) + "\n")
         bind(hosts, "/etc/hosts")
 
+    def _user(self) -> None:
+        """TEST_USER, with an id of its own, in this mount namespace's passwd and group files."""
+        with open("/etc/passwd") as f:
+            passwd = f.read()
+        with open("/etc/group") as f:
+            group = f.read()
+        line = next((l for l in passwd.splitlines() if l.startswith(TEST_USER + ":")), None)
+        if line is not None:  # already known on this machine: take it as it is
+            self.uid, self.gid = (int(v) for v in line.split(":")[2:4])
+            return
+        taken = {int(l.split(":")[2]) for l in (passwd + group).splitlines() if l.count(":") >= 3}
+        self.uid = self.gid = next(i for i in range(FIRST_TEST_ID, 65534) if i not in taken)
+        for name, text, added in (("passwd", passwd, f"{TEST_USER}:x:{self.uid}:{self.gid}::/nonexistent:"
+                                                     "/usr/sbin/nologin"),
+                                  ("group", group, f"{TEST_USER}:x:{self.gid}:")):
+            copy = f"{self.work}/{name}"
+            with open(copy, "w") as f:
+                f.write(text.rstrip("\n") + "\n" + added + "\n")
+            os.chmod(copy, 0o644)
+            bind(copy, f"/etc/{name}")
+
+    def own(self, path: str) -> None:
+        """Gives `path` and everything under it to TEST_USER (files a test wrote as root too)."""
+        for top, dirs, files in os.walk(path):
+            for name in [top, *(os.path.join(top, n) for n in dirs + files)]:
+                os.lchown(name, self.uid, self.gid)
+
     def _trust(self) -> None:
         d = f"{self.work}/pki"
         os.makedirs(d, exist_ok=True)
@@ -127,6 +164,15 @@ class Sandbox:
         bind(bundle, system)
 
     def _display(self, screen: str, wm: bool) -> None:
+        # The display's socket file in a folder of this sandbox's own. /tmp is
+        # the machine's, and the X servers of sandboxes running side by side
+        # may all take display :0 (each checks the others' lock files in a
+        # PID namespace where their owners do not exist). Clients here reach
+        # theirs through the abstract socket, which is per network namespace,
+        # but the engine's confined web process has a network namespace of
+        # its own and only the socket file.
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        run("mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "tmpfs", "/tmp/.X11-unix")
         r, w = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{screen}x24",
                                  "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
@@ -169,6 +215,7 @@ class Sandbox:
         os.chmod(home + "/run", 0o700)
         with open(f"{home}/.config/user-dirs.dirs", "w") as f:
             f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        self.own(home)
         return home
 
     def fresh_home(self, name: str) -> str:

@@ -11,7 +11,7 @@ import signal
 import subprocess
 import time
 
-from e2e import APP_HOST, EVIL, SETTLE, E2E, app_url, main
+from e2e import APP_HOST, EVIL, SETTLE, E2E, app_url, engine_processes, main
 
 # The retry button on the client's own pages, in the window's coordinates
 # (the page centres its text in the 1200 x 800 view below the menu bar).
@@ -20,24 +20,6 @@ RETRY_BUTTON = (396, 506)
 # a try in between was not the timer's.
 BETWEEN_TRIES = 7.0
 BEFORE_TIMER = 6.5
-
-
-def engine_processes(client_pid: int, kind: str) -> list[int]:
-    """The client's engine helpers of one kind (WebKitWebProcess, WebKitNetworkProcess)."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                cmd = f.read().split(b"\0")[0].decode(errors="replace")
-        except (OSError, ValueError, IndexError):
-            continue
-        if ppid == client_pid and os.path.basename(cmd) == kind:
-            found.append(int(entry))
-    return found
 
 
 class Recovery(E2E):

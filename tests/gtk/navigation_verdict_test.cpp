@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "shell/gtk/frame_scope.hpp"
@@ -262,6 +263,74 @@ TEST(GtkMainFrameLoad, NoMemoryInsideTheHandlerEndsNothing) {
         std::exit(failed_allocation && provisional ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A navigation decided inside the engine's decide-policy handler, read as
+// navigation.cpp reads it: the URL's text copied, the announcement looked
+// up, the policy asked. Whatever fails in there refuses the navigation
+// (ignored, so nothing is sent and the page stays); the engine's default
+// would have let it load.
+struct Asking {
+  gtk::MainFrameTracker tracker;
+  velmora::url::Url target = *velmora::url::parse("https://elsewhere.example/a-long-enough-path-to-need-memory");
+  bool policy_throws = false;
+  bool memory_runs_out = false;
+
+  NavigationVerdict settle() {
+    const NavigationFacts facts{.target_parses = true, .has_policy = true, .frame_content_scheme = true};
+    return gtk::settle_navigation(facts, [&](NavigationFacts& asked) {
+      if (memory_runs_out) refuse_memory = true;
+      const std::string href = target.href();
+      asked.announced = tracker.take_announcement(href);
+      if (policy_throws) throw std::runtime_error("the policy failed");
+      asked.answer = target.host == "app.velmora.ru" ? PolicyAnswer::allowed : PolicyAnswer::refused;
+    });
+  }
+};
+
+TEST(GtkNavigationDecision, ForeignNavigationWithNoMemoryLeftIsIgnored) {
+  EXPECT_EXIT(
+      {
+        Asking asking;
+        asking.tracker.announced(asking.target.href());
+        asking.memory_runs_out = true;
+        const NavigationVerdict verdict = asking.settle();
+        refuse_memory = false;
+        // Refused, not left to the engine; nothing was let through for the
+        // page guard, and no load was started or stopped: the page stays.
+        const bool ok = refused_allocations.load() > 0 && verdict == NavigationVerdict::ignore &&
+                        !asking.tracker.was_let_through(asking.target.href()) &&
+                        !asking.tracker.main_frame_provisional() && !asking.tracker.take_stopped_load();
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(GtkNavigationDecision, ThrowingPolicyRefusesOthersKeepTheirVerdict) {
+  struct Case {
+    const char* target;
+    bool announced;
+    bool policy_throws;
+    NavigationVerdict verdict;
+  };
+  const Case cases[] = {
+      {"https://elsewhere.example/", true, true, NavigationVerdict::ignore},
+      {"https://elsewhere.example/", false, true, NavigationVerdict::ignore},
+      {"https://app.velmora.ru/", true, true, NavigationVerdict::ignore},
+      // The same navigations with a policy that answers.
+      {"https://elsewhere.example/", true, false, NavigationVerdict::ignore},
+      {"https://elsewhere.example/", false, false, NavigationVerdict::let_through},
+      {"https://app.velmora.ru/", true, false, NavigationVerdict::use},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + (c.announced ? " announced" : "") + (c.policy_throws ? " throwing" : ""));
+    Asking asking;
+    asking.target = *velmora::url::parse(c.target);
+    if (c.announced) asking.tracker.announced(asking.target.href());
+    asking.policy_throws = c.policy_throws;
+    EXPECT_EQ(asking.settle(), c.verdict);
+  }
+  EXPECT_EQ(gtk::refused_navigation, NavigationVerdict::ignore);
 }
 
 // The web process keeps the let-through URLs from its message handler.

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -176,6 +177,9 @@ velmora::shell::WebviewWindowBuilder describe(velmora::shell::App& app, velmora:
   window.title("policy wiring")
       .on_navigation([](const velmora::url::Url& url) {
         recorder.navigations.push_back(url.href());
+        // A policy with no memory left: the navigation must be refused, not
+        // left to the engine.
+        if (url.path == "/policy-fails") throw std::bad_alloc();
         return is_app(url);
       })
       .on_new_window([](velmora::url::Url url, velmora::shell::WindowFeatures) {
@@ -370,6 +374,8 @@ void finish() {
   check(asked_navigation(app + "/redirect-out"), "the redirecting navigation reached the policy");
   check(asked_navigation(foreign + "/landing"), "its redirect hop reached the policy");
   check(count_requests(std::string(foreign_host) + " /landing") == 0, "the refused redirect hop sent no request");
+  check(count_requests(std::string(foreign_host) + " /policy-fails") == 0,
+        "the link whose policy failed sent no request");
   check(asked_navigation(foreign + "/form-target"), "a form posting to another origin reached the policy");
   check(count_requests(std::string(foreign_host) + " /unannounced") == 0,
         "a refused navigation the page did not start sent no request");
@@ -446,6 +452,9 @@ void build_scenario() {
        [foreign] { return asked_navigation(foreign + "/away") && page_alive_since_act(); }},
       {"a redirect to another origin is refused", [] { run_script("location.href = '/redirect-out'"); },
        [foreign] { return asked_navigation(foreign + "/landing") && page_alive_since_act(); }},
+      {"a link whose policy has no memory left is refused",
+       [foreign] { run_script("location.href = '" + foreign + "/policy-fails'"); },
+       [foreign] { return asked_navigation(foreign + "/policy-fails") && page_alive_since_act(); }},
       {"a form posting to another origin is refused", [] { run_script("document.getElementById('form').submit()"); },
        [foreign] { return asked_navigation(foreign + "/form-target") && page_alive_since_act(); }},
       {"new-window requests are refused",

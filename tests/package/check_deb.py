@@ -2,26 +2,102 @@
 program look for them, and the control fields that the tools cannot judge.
 
     check_deb.py DEB ROOT --identifier ID --icon-sizes N... --libdir MULTIARCH-LIBDIR
+                 --apt-url URL --apt-suite SUITE
 ROOT is the package extracted with dpkg-deb -x.
 """
 
 import argparse
 import configparser
+import gzip
 import os
 import re
 import struct
 import subprocess
 import sys
+import tempfile
+import xml.etree.ElementTree as ET
 
 RECOMMENDS = "gstreamer1.0-libav | gstreamer1.0-plugins-bad, hunspell-ru, hunspell-en-us"
 # Libraries the program links, which dpkg-shlibdeps must have turned into dependencies.
 DEPENDS_AT_LEAST = ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0")
+# Programs the client itself relies on (it starts no page without the engine's
+# sandbox): named by the package, whatever the engine's package says.
+DEPENDS_PROGRAMS = ("bubblewrap", "xdg-dbus-proxy")
+SOURCE = "etc/apt/sources.list.d/velmora.sources"
+KEYRING = "etc/apt/keyrings/velmora-archive-keyring.gpg"
 
 
 def png_size(path: str) -> tuple[int, int]:
     with open(path, "rb") as f:
         head = f.read(24)
     return struct.unpack(">II", head[16:24])
+
+
+def control_file(deb: str, name: str) -> str:
+    """One file of the package's control archive, "" when it has none."""
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run(["dpkg-deb", "--control", deb, d], check=True)
+        path = os.path.join(d, name)
+        return open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+
+
+def deb822(text: str) -> dict[str, str]:
+    """The fields of a one-entry deb822 file (comments skipped)."""
+    fields = {}
+    for line in text.splitlines():
+        if line and not line.startswith("#"):
+            key, _, value = line.partition(":")
+            fields[key.strip()] = value.strip()
+    return fields
+
+
+def check_apt_source(a, arch: str, conffiles: str) -> list[str]:
+    """The vendor's apt source and its keyring: conffiles (the administrator's
+    from then on), pointing at the configured repository, trusting that keyring alone."""
+    failures = []
+    if sorted(conffiles.split()) != [f"/{KEYRING}", f"/{SOURCE}"]:
+        failures.append(f"conffiles: {conffiles.split()}, expected exactly /{SOURCE} and /{KEYRING}")
+    path = os.path.join(a.root, SOURCE)
+    if not os.path.exists(path):
+        return failures
+    fields = deb822(open(path, encoding="utf-8").read())
+    want = {"Types": "deb", "URIs": a.apt_url, "Suites": a.apt_suite, "Components": "main",
+            "Architectures": arch, "Signed-By": f"/{KEYRING}"}
+    if fields != want:
+        failures.append(f"{SOURCE}: {fields}, expected {want}")
+    keyring = os.path.join(a.root, KEYRING)
+    if os.path.exists(keyring):
+        with tempfile.TemporaryDirectory() as home:
+            keys = subprocess.run(["gpg", "--batch", "--homedir", home, "--with-colons", "--show-keys", keyring],
+                                  capture_output=True, text=True).stdout
+        kinds = [line.split(":")[0] for line in keys.splitlines() if line.split(":")[0] in ("pub", "sec", "ssb")]
+        if not kinds or set(kinds) != {"pub"}:
+            failures.append(f"{KEYRING}: key records {kinds}, expected public keys only")
+        if open(keyring, "rb").read(1) == b"-":
+            failures.append(f"{KEYRING} is armoured; apt's Signed-By wants a binary keyring for .gpg")
+    return failures
+
+
+def check_versions(a, version: str) -> list[str]:
+    """The changelog's and the metainfo's newest release are the package's."""
+    failures = []
+    changelog = os.path.join(a.root, "usr/share/doc/velmora/changelog.Debian.gz")
+    if os.path.exists(changelog):
+        with gzip.open(changelog, "rt", encoding="utf-8") as f:
+            top = f.readline()
+        m = re.match(r"velmora \(([^)]+)\)", top)
+        if not m or m.group(1) != version:
+            failures.append(f"changelog's first entry: {top.strip()!r}, expected version {version}")
+    metainfo = os.path.join(a.root, f"usr/share/metainfo/{a.identifier}.metainfo.xml")
+    if os.path.exists(metainfo):
+        releases = ET.parse(metainfo).getroot().findall("releases/release")
+        upstream = version.rsplit("-", 1)[0]
+        if not releases or releases[0].get("version") != upstream or \
+                not re.fullmatch(r"\d{4}-\d\d-\d\d", releases[0].get("date", "")):
+            failures.append(f"metainfo's newest release: {[r.attrib for r in releases[:1]]}, "
+                            f"expected version {upstream} with a date")
+    print(f"Version: {version}")
+    return failures
 
 
 def main() -> int:
@@ -31,6 +107,8 @@ def main() -> int:
     ap.add_argument("--identifier", required=True)
     ap.add_argument("--icon-sizes", type=int, nargs="+", required=True)
     ap.add_argument("--libdir", required=True)
+    ap.add_argument("--apt-url", required=True)
+    ap.add_argument("--apt-suite", required=True)
     a = ap.parse_args()
     ident = a.identifier
     failures = []
@@ -46,6 +124,8 @@ def main() -> int:
         "usr/share/doc/velmora/copyright",
         "usr/share/doc/velmora/changelog.Debian.gz",
         "usr/share/lintian/overrides/velmora",
+        SOURCE,
+        KEYRING,
         *(f"usr/share/icons/hicolor/{n}x{n}/apps/{ident}.png" for n in sizes),
     }
     present = {os.path.relpath(os.path.join(d, f), a.root)
@@ -79,9 +159,18 @@ def main() -> int:
     for lib in DEPENDS_AT_LEAST:
         if lib not in names:
             failures.append(f"Depends lacks {lib}: {depends!r}")
+    # Each its own entry, not an alternative that another package could satisfy.
+    entries = {dep.strip().split(" ")[0] for dep in depends.split(",") if "|" not in dep}
+    for program in DEPENDS_PROGRAMS:
+        if program not in entries:
+            failures.append(f"Depends lacks {program} as an entry of its own: {depends!r}")
     if field("Recommends") != RECOMMENDS:
         failures.append(f"Recommends: {field('Recommends')!r}, expected {RECOMMENDS!r}")
     print(f"Depends: {depends}\nRecommends: {field('Recommends')}")
+
+    version = field("Version")
+    failures += check_apt_source(a, field("Architecture"), control_file(a.deb, "conffiles"))
+    failures += check_versions(a, version)
 
     for f in failures:
         print("FAIL:", f)

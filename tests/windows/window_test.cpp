@@ -18,6 +18,7 @@
 #include <ostream>
 #include <string_view>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "shell/win32/com.hpp"
 #include "shell/win32/icon.hpp"
 #include "shell/win32/main_window.hpp"
+#include "shell/win32/missing_runtime.hpp"
 #include "shell/win32/profile.hpp"
 #include "shell/win32/recovery.hpp"
 #include "shell/win32/text.hpp"
@@ -48,15 +50,36 @@ struct Seen {
   std::wstring first_item;
 };
 
+// The one setting or registration the fake engine refuses (E_FAIL), named
+// as in FakeWebView::added or by the setting; empty: none.
+std::string failing_step;
+
+// What the fake engine answers a setting or registration; `slot` keeps what
+// was set when it is taken.
+template <class T, class V>
+HRESULT take(const char* step, T& slot, V value) {
+  if (failing_step == step) return E_FAIL;
+  slot = value;
+  return S_OK;
+}
+
 // The web view's settings, as the backend leaves them.
 class FakeSettings final : public StubICoreWebView2Settings3 {
  public:
   std::optional<BOOL> devtools, web_messages, host_objects, browser_keys, zoom_control;
-  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { devtools = v; return S_OK; }
-  HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override { web_messages = v; return S_OK; }
-  HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override { host_objects = v; return S_OK; }
-  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override { browser_keys = v; return S_OK; }
-  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override { zoom_control = v; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { return take("AreDevToolsEnabled", devtools, v); }
+  HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override {
+    return take("IsWebMessageEnabled", web_messages, v);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override {
+    return take("AreHostObjectsAllowed", host_objects, v);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override {
+    return take("AreBrowserAcceleratorKeysEnabled", browser_keys, v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override {
+    return take("IsZoomControlEnabled", zoom_control, v);
+  }
 };
 
 // The reference count of a fake, mirrored so a test can see what the backend
@@ -76,23 +99,22 @@ class Counted : public Base {
 };
 
 // The engine's own questions that have fixed answers, as the backend leaves them.
-class FakeScreenCapture final : public StubICoreWebView2ScreenCaptureStartingEventArgs {
+// With `throws` set, the first answer fails as with no memory left, so the
+// handler's body throws; the next is recorded.
+template <class Stub>
+class FakeCancellable final : public Stub {
  public:
   std::optional<BOOL> cancel;
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancel = v; return S_OK; }
+  bool throws = false;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+    if (std::exchange(throws, false)) throw std::bad_alloc();
+    cancel = v;
+    return S_OK;
+  }
 };
-
-class FakeSaveAs final : public StubICoreWebView2SaveAsUIShowingEventArgs {
- public:
-  std::optional<BOOL> cancel;
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancel = v; return S_OK; }
-};
-
-class FakeExternalScheme final : public StubICoreWebView2LaunchingExternalUriSchemeEventArgs {
- public:
-  std::optional<BOOL> cancel;
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancel = v; return S_OK; }
-};
+using FakeScreenCapture = FakeCancellable<StubICoreWebView2ScreenCaptureStartingEventArgs>;
+using FakeSaveAs = FakeCancellable<StubICoreWebView2SaveAsUIShowingEventArgs>;
+using FakeExternalScheme = FakeCancellable<StubICoreWebView2LaunchingExternalUriSchemeEventArgs>;
 
 // A context menu as the engine offers it: named items, submenus with theirs.
 class FakeMenuItems;
@@ -111,7 +133,9 @@ class FakeMenuItem final : public StubICoreWebView2ContextMenuItem {
 class FakeMenuItems final : public StubICoreWebView2ContextMenuItemCollection {
  public:
   std::vector<ComPtr<FakeMenuItem>> items;
+  bool throws = false;  // reading it fails as with no memory left
   HRESULT STDMETHODCALLTYPE get_Count(UINT32* out) override {
+    if (throws) throw std::bad_alloc();
     *out = static_cast<UINT32>(items.size());
     return S_OK;
   }
@@ -231,6 +255,7 @@ class FakeWebView final : public Counted<StubICoreWebView2_27> {
   std::vector<std::wstring> pages;  // NavigateToString
   std::wstring source = L"https://app.velmora.ru/";
   int reloads = 0;
+  int newest = 27;  // the newest web view interface it answers as, as a runtime of its age
   ICoreWebView2* webview_ptr() { return this; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -242,12 +267,15 @@ class FakeWebView final : public Counted<StubICoreWebView2_27> {
         &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
         &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23, &IID_ICoreWebView2_24,
         &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27};
-    for (const IID* iid : versions) {
-      if (IsEqualIID(riid, *iid)) {
-        *out = static_cast<ICoreWebView2_27*>(this);
-        AddRef();
-        return S_OK;
+    for (int version = 1; version <= 27; ++version) {
+      if (!IsEqualIID(riid, *versions[version - 1])) continue;
+      if (version > newest) {
+        *out = nullptr;
+        return E_NOINTERFACE;
       }
+      *out = static_cast<ICoreWebView2_27*>(this);
+      AddRef();
+      return S_OK;
     }
     return Counted::QueryInterface(riid, out);
   }
@@ -258,6 +286,7 @@ class FakeWebView final : public Counted<StubICoreWebView2_27> {
   }
   template <class Handler>
   HRESULT keep(const char* event, ComPtr<Handler>& slot, Handler* h) {
+    if (failing_step == event) return E_FAIL;
     slot = ComPtr<Handler>::share(h);
     ++added[event];
     return S_OK;
@@ -316,17 +345,19 @@ class FakeWebView final : public Counted<StubICoreWebView2_27> {
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    if (failing_step == "resource filter") return E_FAIL;
     resource_filters.emplace_back(uri, context);
     ++added["resource filter"];
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
+    if (failing_step == "document script") return E_FAIL;
     scripts.emplace_back(script);
     ++added["document script"];
     // The engine answers later; here at once.
     auto handler = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(done);
-    if (handler) handler->Invoke(S_OK, L"script-1");
+    if (handler) handler->Invoke(failing_step == "document script completion" ? E_FAIL : S_OK, L"script-1");
     return S_OK;
   }
   void first_load() {
@@ -378,6 +409,7 @@ class FakeController final : public Counted<StubICoreWebView2Controller4> {
 
   HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* h,
                                                   EventRegistrationToken*) override {
+    if (failing_step == "ZoomFactorChanged") return E_FAIL;
     zoom_changed = ComPtr<ICoreWebView2ZoomFactorChangedEventHandler>::share(h);
     return S_OK;
   }
@@ -401,6 +433,8 @@ class FakeController final : public Counted<StubICoreWebView2Controller4> {
   }
   HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
                                                       EventRegistrationToken*) override {
+    // The menu's keys are added first, the zoom keys second.
+    if (failing_step == "AcceleratorKeyPressed " + std::to_string(key_handlers.size() + 1)) return E_FAIL;
     key_handlers.push_back(ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>::share(h));
     if (!keys) keys = key_handlers.back();
     return S_OK;
@@ -409,7 +443,7 @@ class FakeController final : public Counted<StubICoreWebView2Controller4> {
   void press(FakeAcceleratorKey& key) {
     for (auto& handler : key_handlers) handler->Invoke(this, &key);
   }
-  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL v) override { external_drop = v; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL v) override { return take("AllowExternalDrop", external_drop, v); }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override { bounds = r; return S_OK; }
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
@@ -456,7 +490,8 @@ class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment,
     *out = response.get();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR*) override { return E_NOTIMPL; }
+  std::optional<std::wstring> version;  // unset: it cannot be told
+  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* out) override { return co_string(version, out); }
   HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler*,
                                                            EventRegistrationToken*) override {
     return E_NOTIMPL;
@@ -1241,9 +1276,13 @@ TEST_P(FailedStart, ShowsTheDialogWithTheReasonAfterOneRetryOfAPassingFailure) {
     EXPECT_EQ(text.rfind("Error\n", 0), 0u) << text;
     EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     ASSERT_FALSE(built.has_value());
-    // The reason in the dialog is the one the start fails with.
+    // The reason in the dialog is the one the start fails with, a Russian
+    // sentence with its HRESULT; the report keeps its own English text.
     if (std::string_view(c.shown).starts_with("0x")) {
-      EXPECT_NE(text.find(built.error().description), std::string::npos) << built.error().description;
+      EXPECT_NE(text.find(built.error().user_reason), std::string::npos) << built.error().user_reason;
+      EXPECT_NE(built.error().user_reason.find(std::string("Код ошибки: ") + c.shown), std::string::npos)
+          << built.error().user_reason;
+      EXPECT_NE(built.error().description.find(c.shown), std::string::npos) << built.error().description;
     }
   }
   EXPECT_EQ(FindWindowW(L"VelmoraWindow", nullptr) != nullptr, c.built) << "no window left after a failure";
@@ -1261,8 +1300,204 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"web view busy once, a new environment", {{S_OK, S_OK, invalid_state}, {S_OK, S_OK, S_OK}}, 2, true,
                   nullptr},
         StartCase{"no runtime: its own dialog alone",
-                  {{S_OK, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), S_OK}}, 1, false, "WebView2 Runtime was not found"}),
+                  {{S_OK, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), S_OK}}, 1, false,
+                  "Не найдена среда выполнения Microsoft Edge WebView2."}),
     [](const ::testing::TestParamInfo<StartCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p != 0; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+// ---- Fail closed: a handler that throws, a policy not registered, an old runtime ----
+
+// Every handler of a request answers its event with the refusal of its kind
+// when its body throws (here: policies and engine objects with no memory
+// left), and a new-window request held open is completed either way.
+TEST_F(Window, HandlerThatThrowsAnswersItsEventWithTheRefusal) {
+  Application app{AppContext{}};
+  auto environment = ready_environment();
+  WebviewWindowBuilder description(app, "main", ExternalUrl{*url::parse("https://app.velmora.ru/")});
+  description.on_navigation([](const url::Url&) -> bool { throw std::bad_alloc(); })
+      .on_new_window([](url::Url, WindowFeatures) -> NewWindowAnswer { throw std::bad_alloc(); })
+      .on_permission([](WebviewHandle, PermissionKind) -> PermissionAnswer { throw std::bad_alloc(); })
+      .on_download(std::make_shared<std::function<bool(WebviewHandle, DownloadNotice)>>(
+          [](WebviewHandle, DownloadNotice) -> bool { throw std::bad_alloc(); }));
+  auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+  ASSERT_TRUE(made.has_value()) << made.error().description;
+  FakeWebView& webview = *environment->controller->webview;
+  ICoreWebView2* sender = webview.webview_ptr();
+
+  auto navigation = make_fake<FakeNavigationStarting>();
+  navigation->uri = L"https://elsewhere.example/";
+  EXPECT_EQ(webview.navigation->Invoke(sender, navigation.get()), S_OK);
+  EXPECT_EQ(navigation->cancel, TRUE) << "navigation cancelled";
+
+  // The application's own address too: a policy that cannot answer allows nothing.
+  auto challenge = make_fake<FakeBasicAuthentication>();
+  challenge->uri = L"https://app.velmora.ru/login";
+  EXPECT_EQ(webview.authentication->Invoke(sender, challenge.get()), S_OK);
+  EXPECT_EQ(challenge->cancel, TRUE) << "authentication cancelled";
+
+  auto request = make_fake<FakeNewWindowRequested>();
+  request->uri = L"https://app.velmora.ru/popup";
+  request->deferral = make_fake<FakeDeferral>();
+  EXPECT_EQ(webview.new_window->Invoke(sender, request.get()), S_OK);
+  run_pending_messages();
+  EXPECT_EQ(request->handled, TRUE) << "new window handled with none";
+  EXPECT_FALSE(request->new_window_set);
+  EXPECT_EQ(request->deferral->completed, 1);
+
+  auto permission = make_fake<FakePermissionRequested>();
+  permission->kind = COREWEBVIEW2_PERMISSION_KIND_CAMERA;
+  EXPECT_EQ(webview.permission->Invoke(sender, permission.get()), S_OK);
+  EXPECT_EQ(permission->state, COREWEBVIEW2_PERMISSION_STATE_DENY) << "permission denied";
+
+  auto download = make_fake<FakeDownloadStarting>();
+  download->download->uri = L"https://app.velmora.ru/report.csv";
+  download->proposed_path = L"C:\\d\\report.csv";
+  EXPECT_EQ(webview.download->Invoke(sender, download.get()), S_OK);
+  EXPECT_EQ(download->handled, TRUE);
+  EXPECT_EQ(download->cancel, TRUE) << "download cancelled";
+  EXPECT_FALSE(download->download->state_changed) << "nor watched";
+
+  // The fixed answers, their engine objects failing on the first answer.
+  auto capture = make_fake<FakeScreenCapture>();
+  capture->throws = true;
+  EXPECT_EQ(webview.screen_capture->Invoke(sender, capture.get()), S_OK);
+  EXPECT_EQ(capture->cancel, TRUE) << "screen sharing refused";
+  auto save = make_fake<FakeSaveAs>();
+  save->throws = true;
+  EXPECT_EQ(webview.save_as->Invoke(sender, save.get()), S_OK);
+  EXPECT_EQ(save->cancel, TRUE) << "the page's save refused";
+  auto scheme = make_fake<FakeExternalScheme>();
+  scheme->throws = true;
+  EXPECT_EQ(webview.external_scheme->Invoke(sender, scheme.get()), S_OK);
+  EXPECT_EQ(scheme->cancel, TRUE) << "another program's scheme refused";
+  auto menu = make_fake<FakeContextMenu>();
+  menu->items = menu_of({L"saveAs", L"back"});
+  menu->items->throws = true;
+  EXPECT_EQ(webview.context_menu->Invoke(sender, menu.get()), S_OK);
+  EXPECT_EQ(menu->handled, TRUE) << "no context menu shown";
+
+  // A request still held when its window goes is answered and completed.
+  auto held = make_fake<FakeNewWindowRequested>();
+  held->uri = L"https://app.velmora.ru/late";
+  held->deferral = make_fake<FakeDeferral>();
+  EXPECT_EQ(webview.new_window->Invoke(sender, held.get()), S_OK);
+  EXPECT_EQ(held->deferral->completed, 0);
+  made->reset();
+  EXPECT_EQ(held->handled, TRUE);
+  EXPECT_EQ(held->deferral->completed, 1);
+  run_pending_messages();
+}
+
+// Every setting and registration of the web view carries a promise: one the
+// engine refuses leaves no window, and the start fails with its Russian
+// reason and HRESULT.
+TEST_F(Window, SettingOrHandlerTheEngineRefusesLeavesNoWindow) {
+  const char* const steps[] = {
+      "AreDevToolsEnabled",       "IsWebMessageEnabled",   "AreHostObjectsAllowed",
+      "AreBrowserAcceleratorKeysEnabled", "IsZoomControlEnabled", "AllowExternalDrop",
+      "NavigationStarting",       "resource filter",       "WebResourceRequested",
+      "document script",          "document script completion", "NewWindowRequested",
+      "PermissionRequested",      "DownloadStarting",      "BasicAuthenticationRequested",
+      "ServerCertificateErrorDetected", "LaunchingExternalUriScheme", "ContextMenuRequested",
+      "SaveAsUIShowing",          "ScreenCaptureStarting", "AcceleratorKeyPressed 1",
+      "AcceleratorKeyPressed 2",  "ZoomFactorChanged",     "ContainsFullScreenElementChanged",
+      "ProcessFailed",            "NavigationCompleted"};
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
+    Application app{AppContext{}};
+    std::vector<std::string> log;
+    auto environment = ready_environment();
+    failing_step = step;
+    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
+    failing_step.clear();
+    ASSERT_FALSE(made.has_value());
+    EXPECT_NE(made.error().description.find("(0x80004005"), std::string::npos) << made.error().description;
+    EXPECT_NE(made.error().user_reason.find("Код ошибки: 0x80004005."), std::string::npos)
+        << made.error().user_reason;
+    EXPECT_TRUE(environment->controller->webview->navigated.empty()) << "nothing loaded";
+    EXPECT_EQ(FindWindowW(L"VelmoraWindow", nullptr), nullptr) << "no window left";
+  }
+  // Nothing refused: the window as always.
+  Application app{AppContext{}};
+  std::vector<std::string> log;
+  auto environment = ready_environment();
+  auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
+  ASSERT_TRUE(made.has_value()) << made.error().description;
+}
+
+// The runtime's version, checked once at start: older than the one whose
+// interfaces the window's answers need, and the start ends with a dialog
+// naming both versions and no window; the newest, and the window as always.
+struct RuntimeCase {
+  const char* name;
+  std::optional<std::wstring> version;  // what the environment reports; unset: it cannot tell
+  int newest;                           // the newest web view interface it answers as
+  bool built;
+  const char* found;  // the version the dialog names as found
+};
+
+void PrintTo(const RuntimeCase& c, std::ostream* out) { *out << c.name; }
+
+class OldRuntime : public Window, public ::testing::WithParamInterface<RuntimeCase> {};
+
+TEST_P(OldRuntime, EndsTheStartWithBothVersionsAndNoWindow) {
+  const RuntimeCase& c = GetParam();
+  std::vector<ComPtr<FakeEnvironment>> environments;
+  Application app{test_context(), [&](PCWSTR, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+                    auto environment = ready_environment();
+                    environment->version = c.version;
+                    environment->controller->webview->newest = c.newest;
+                    environments.push_back(environment);
+                    return done->Invoke(S_OK, environment.get());
+                  }};
+  std::vector<std::string> log;
+  DialogWatch dialogs;
+  auto built = app.build_window(main_window(app, log));
+  ASSERT_EQ(built.has_value(), c.built) << (built ? "" : built.error().description);
+  ASSERT_EQ(environments.size(), 1u) << "checked once, not tried again";
+  EXPECT_EQ(FindWindowW(L"VelmoraWindow", nullptr) != nullptr, c.built);
+  if (c.built) {
+    EXPECT_TRUE(dialogs.seen.empty());
+    EXPECT_EQ(environments.front()->controller->webview->navigated, std::vector<std::wstring>{L"https://app.velmora.ru/"});
+    SendMessageW(FindWindowW(L"VelmoraWindow", nullptr), WM_CLOSE, 0, 0);
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    return;
+  }
+  ASSERT_EQ(dialogs.seen.size(), 1u) << "its own dialog alone";
+  const std::string text = to_utf8(dialogs.seen.front());
+  std::printf("dialog: %s\n", text.c_str());
+  EXPECT_EQ(text.rfind("Error\n", 0), 0u) << text;
+  EXPECT_NE(text.find("устарела"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string("найдена версия ") + c.found), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string("версии ") + minimum_runtime_version + " или новее"), std::string::npos) << text;
+  EXPECT_NE(text.find("Evergreen"), std::string::npos) << text;
+  EXPECT_NE(text.find("администратор"), std::string::npos) << text;
+  EXPECT_NE(built.error().description.find(std::string("older than ") + minimum_runtime_version), std::string::npos)
+      << built.error().description;
+  // An old version string stops the start before any web view is made.
+  if (c.newest == 27) {
+    EXPECT_EQ(environments.front()->created, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OldRuntime,
+    ::testing::Values(
+        RuntimeCase{"the minimum", L"131.0.2903.40", 27, true, nullptr},
+        RuntimeCase{"newer, a beta", L"143.0.3650.8 beta", 27, true, nullptr},
+        RuntimeCase{"version unknown, every interface", std::nullopt, 27, true, nullptr},
+        RuntimeCase{"older by its version", L"130.0.2849.80", 27, false, "130.0.2849.80"},
+        RuntimeCase{"far older by its version", L"86.0.622.38", 27, false, "86.0.622.38"},
+        RuntimeCase{"no screen capture event", L"130.0.2849.56", 26, false, "130.0.2849.56"},
+        RuntimeCase{"version unknown, no screen capture event", std::nullopt, 26, false, "неизвестна"},
+        RuntimeCase{"claims the minimum, no page save event", L"131.0.2903.40", 24, false, "131.0.2903.40"},
+        RuntimeCase{"claims the minimum, no context menu event", L"131.0.2903.40", 10, false, "131.0.2903.40"},
+        RuntimeCase{"claims the minimum, no download event", L"131.0.2903.40", 3, false, "131.0.2903.40"}),
+    [](const ::testing::TestParamInfo<RuntimeCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p != 0; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
