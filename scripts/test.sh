@@ -3,41 +3,119 @@
 # ASan/UBSan, end-to-end tests of the shipped client on the real engine, the
 # Debian package and its checks, and the Windows executable's checks under
 # Wine. Every suite runs even when an earlier one fails; the exit status says
-# whether all passed.
+# whether all passed. Each stage prints its time, and the last line counts
+# passed, failed and skipped tests over all suites.
+#
+# A skipped test is not a passed one. Under CI (the CI variable set) as root
+# the machine can run every test, so there a skip counts as a failure: a
+# missing tool or a sandbox that cannot be made shows red.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build test package
 
 jobs=$(nproc)
 logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+windows_build=
+# A run that stops early ends the Windows build begun beside it (below).
+trap '[ -z "$windows_build" ] || kill -- -"$windows_build" 2>/dev/null || true; rm -rf "$logs"' EXIT
 status=0
+stage_times=()
+
+# took NAME START: prints how long the stage NAME took since START ($SECONDS).
+took() {
+  local seconds=$((SECONDS - $2))
+  echo "== $1: ${seconds} s"
+  stage_times+=("$1 ${seconds} s")
+}
+
+t=$SECONDS
+bash scripts/install-deps.sh build test package
+took "dependencies" "$t"
+
+# build PRESET: configures and builds a preset.
+build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+}
 
 # suite NAME PRESET CTEST-ARGS...: builds a preset and runs its tests.
 suite() {
-  local name=$1 preset=$2
+  local name=$1 preset=$2 t=$SECONDS
   shift 2
   echo "== $name: build ($preset)"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  build "$preset"
+  took "$name: build" "$t"
+  run_tests "$name" "$preset" "$@"
+}
+
+# run_tests NAME PRESET CTEST-ARGS...
+run_tests() {
+  local name=$1 preset=$2 t=$SECONDS
+  shift 2
   echo "== $name: test"
   ctest --test-dir "build/$preset" --output-on-failure "$@" 2>&1 | tee "$logs/$name.log" \
     || status=1
+  took "$name: test" "$t"
 }
 
-suite "unit and conformance" debug -j "$jobs" -LE 'e2e|package|windows'
-suite "end-to-end" release -L e2e
-suite "package" release -L package
-suite "windows" windows -L windows
+# The Windows build needs nothing from the other suites. It runs beside them
+# at the lowest priority, so it takes mostly the time they leave a core idle
+# (a link, a test waiting on the client). In a session of its own, so that a
+# run that stops early can end it whole; the kernel schedules such a session
+# as one group, whose priority is lowered too.
+windows_start=$(date +%s)
+setsid nice -n 19 bash -c "echo 19 2>/dev/null >/proc/self/autogroup; $(declare -f build); jobs=$jobs
+                           build windows; status=\$?
+                           date +%s >'$logs/windows-build.end'; exit \$status" \
+  >"$logs/windows-build.out" 2>&1 &
+windows_build=$!
 
-# One closing line over all suites.
-passed=0 failed=0
+suite "unit and conformance" debug -j "$jobs" -LE 'e2e|package|windows'
+suite "end-to-end" release -j "$jobs" -L e2e
+suite "package" release -j "$jobs" -L package
+
+t=$SECONDS
+echo "== windows: build (windows), begun beside the suites above"
+# Nothing else of this run is left to spare: its priority back to the usual.
+echo 0 2>/dev/null >"/proc/$windows_build/autogroup" || true
+renice -n 0 -g "$windows_build" >/dev/null 2>&1 || true
+windows_built=0
+wait "$windows_build" || windows_built=$?
+windows_build=
+cat "$logs/windows-build.out"
+[ "$windows_built" -eq 0 ] || { echo "the Windows build failed"; exit 1; }
+echo "== windows: build: $(($(cat "$logs/windows-build.end") - windows_start)) s beside the others," \
+  "$((SECONDS - t)) s waited for"
+stage_times+=("windows: build $((SECONDS - t)) s waited for")
+run_tests "windows" windows -j "$jobs" -L windows
+
+# Under CI as root nothing the machine can run may be skipped.
+strict=
+case "${CI:-}" in
+  "" | false | 0) ;;
+  *) [ "$(id -u)" -ne 0 ] || strict=1 ;;
+esac
+
+# One closing line over all suites. CTest counts a skipped test among the
+# passed ones ("100% tests passed"); its list of tests that did not run names
+# them, as "(Skipped)" (in the total) or "(Disabled)" (not in it).
+passed=0 failed=0 skipped=0
 for log in "$logs"/*.log; do
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
-  [ -n "$line" ] || { status=1; continue; }
+  [ -n "$line" ] || { echo "no test results in $(basename "$log" .log)"; status=1; continue; }
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
   f=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
-  passed=$((passed + total - f)); failed=$((failed + f))
+  not_run=$(sed -n '/^The following tests did not run:/,/^$/p' "$log")
+  s=$(grep -cE '\(Skipped\)$' <<<"$not_run" || true)
+  d=$(grep -cE '\(Disabled\)$' <<<"$not_run" || true)
+  if [ $((s + d)) -gt 0 ]; then
+    sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \((Skipped|Disabled)\)$/skipped: \1/p' <<<"$not_run"
+  fi
+  if [ -n "$strict" ] && [ $((s + d)) -gt 0 ]; then
+    echo "under CI as root every test can run: the skipped ones above count as failed"
+    f=$((f + s + d)); total=$((total + d)); s=0; d=0
+  fi
+  passed=$((passed + total - f - s)); failed=$((failed + f)); skipped=$((skipped + s + d))
 done
-echo "total: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] || status=1
+echo "stage times: $(IFS=,; echo "${stage_times[*]}" | sed 's/,/, /g'); in all $SECONDS s"
+echo "total: $passed passed, $failed failed, $skipped skipped"
 exit "$status"

@@ -89,13 +89,19 @@ template <typename Check>
 void run_file(const std::string& file, Check check, bool skip_empty_input = false) {
   const json data = velmora::test::load_wpt_json(file);
   const auto skips = velmora::test::load_skip_list();
+  int read = 0;
   int passed = 0;
   int skipped = 0;
   int failed = 0;
+  int not_run = 0;
   for (const json& entry : data) {
     if (entry.is_string()) continue;  // a comment
+    ++read;
     const std::string input = entry.at("input").get<std::string>();
-    if (skip_empty_input && input.empty()) continue;
+    if (skip_empty_input && input.empty()) {
+      ++not_run;
+      continue;
+    }
     const Mismatch mismatch = check(entry);
     if (skips.contains({file, input})) {
       ++skipped;
@@ -114,7 +120,13 @@ void run_file(const std::string& file, Check check, bool skip_empty_input = fals
     }
   }
   std::cout << file << ": " << passed << " passed, " << skipped << " skipped, " << failed
-            << " failed\n";
+            << " failed of " << read << " entries"
+            << (not_run > 0 ? " (" + std::to_string(not_run) + " with an empty input not run)" : "")
+            << "\n";
+  // A short or misread file must not pass as a smaller success.
+  const int in_file = velmora::test::count_wpt_entries(file);
+  EXPECT_GT(in_file, 0) << file << " holds no entries";
+  EXPECT_EQ(read, in_file) << file << ": read " << read << " entries, the file holds " << in_file;
 }
 
 TEST(UrlConformance, UrlTestData) { run_file("urltestdata.json", check_url_entry); }

@@ -52,6 +52,19 @@ nlohmann::json load_wpt_json(const std::string& name) {
       replace_lone_surrogates(read_file(std::filesystem::path(VELMORA_WPT_URL_DIR) / name)));
 }
 
+int count_wpt_entries(const std::string& name) {
+  // A key is a quote, `input`, a quote and then a colon after blanks; inside a
+  // string value its quotes would be escaped, so no value can look like one.
+  const std::string text = read_file(std::filesystem::path(VELMORA_WPT_URL_DIR) / name);
+  const std::string key = "\"input\"";
+  int count = 0;
+  for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + key.size())) {
+    const auto next = text.find_first_not_of(" \t\r\n", at + key.size());
+    if (next != std::string::npos && text[next] == ':') ++count;
+  }
+  return count;
+}
+
 std::set<std::pair<std::string, std::string>> load_skip_list() {
   const auto list = nlohmann::json::parse(read_file(VELMORA_URL_SKIP_LIST));
   std::set<std::pair<std::string, std::string>> out;

@@ -138,7 +138,15 @@ case_name=interactive
 notice_window() { xdotool search --name '^Установка Velmora' 2>/dev/null | grep -vx "$wizard" | head -n1 || true; }
 "$wine" "$installer" &
 installer_pid=$!
-wizard=$(timeout 180 xdotool search --sync --name '^Установка Velmora' 2>/dev/null | head -n1) || true
+# Asked again each second rather than with --sync: xdotool ends at the first
+# X error, which a window going away while it looks raises (Wine makes and
+# ends windows as it starts), and so came back empty at once under load.
+wizard=
+for _ in $(seq 180); do
+  wizard=$(xdotool search --name '^Установка Velmora' 2>/dev/null | head -n1) || true
+  [ -n "$wizard" ] && break
+  sleep 1
+done
 if [ -z "$wizard" ]; then
   fail "the installer's wizard did not open"
 else
