@@ -26,8 +26,15 @@ def _x(*cmd: str, display: str, check: bool = False) -> str:
 
 
 def windows_of(pid: int, display: str) -> list[int]:
-    out = _x("xdotool", "search", "--onlyvisible", "--pid", str(pid), display=display)
-    return [int(w) for w in out.split()]
+    # xdotool walks the whole window tree; a window destroyed during the walk
+    # (another program's, closing at that moment) ends it with an X error and
+    # no output, which would read as "no windows". Walk again then.
+    for _ in range(20):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True,
+                           text=True, timeout=20, env=dict(os.environ, DISPLAY=display))
+        if "X Error" not in r.stderr:
+            break
+    return [int(w) for w in r.stdout.split()]
 
 
 def managed_windows(display: str) -> list[int]:
