@@ -1,5 +1,6 @@
 #include "shell/engine_url.hpp"
 
+#include <string>
 #include <utility>
 
 namespace velmora::shell {
@@ -12,6 +13,13 @@ std::optional<url::Url> parse_engine_url(std::string_view text) {
 
 std::optional<url::Url> parse_engine_url(const char* text) {
   return parse_engine_url(text != nullptr ? std::string_view(text) : std::string_view());
+}
+
+Result<url::Url> shown_url(const char* text) {
+  if (text == nullptr || *text == '\0') return fail("the web view shows no page");
+  auto parsed = url::parse(text);
+  if (!parsed) return fail("the web view's URL does not parse: " + std::string(parsed.error().reason));
+  return std::move(*parsed);
 }
 
 std::optional<url::Url> parse_new_window_url(std::string_view text) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "shell/result.hpp"
 #include "shell/shell.hpp"
 #include "url/url.hpp"
 
@@ -22,6 +23,11 @@ namespace velmora::shell {
 // does not parse.
 [[nodiscard]] std::optional<url::Url> parse_engine_url(std::string_view text);
 [[nodiscard]] std::optional<url::Url> parse_engine_url(const char* text);
+
+// The address a web view shows, read from the engine's text for it: an
+// error, in the same words on every backend, when it shows none (no text,
+// or empty text) or the text does not parse.
+[[nodiscard]] Result<url::Url> shown_url(const char* text);
 
 // A new-window request's URL: no URL at all (window.open() with none) is
 // asked about as "about:blank".

@@ -36,10 +36,14 @@ enum class NamedKey : std::uint8_t {
   enter, escape, space, tab, backspace, delete_key, insert, home, end, page_up, page_down, up, down, left, right,
 };
 struct KeyMeaning {
-  enum class Kind : std::uint8_t { character, function, named };
+  enum class Kind : std::uint8_t { character, function, named, keypad };
   Kind kind;
   // character: the character the key types unshifted ('A'..'Z' upper case,
-  // '0'..'9', the punctuation keys) or '+' for "Plus".
+  // '0'..'9', the punctuation keys) or '+' for "Plus";
+  // keypad: a key of the numeric keypad while it types ('0'..'9', '+', '-').
+  // The notation names no keypad key; keypad keys are what backends read
+  // from key presses (a keypad digit with NumLock off is the named key it
+  // moves by: keypad 0 is Insert).
   char character = 0;
   unsigned function = 0;  // function: 1..24 for F1..F24
   NamedKey named{};       // named

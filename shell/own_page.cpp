@@ -45,6 +45,11 @@ Texts texts_of(OwnPage page) {
 
 }  // namespace
 
+std::string own_page_product(const std::optional<std::string>& title, const url::Url& start) {
+  if (title && !title->empty()) return *title;
+  return start.host;
+}
+
 std::string own_page_html(OwnPage page, std::string_view product, std::chrono::seconds next_retry) {
   const Texts t = texts_of(page);
   const std::string name = escape_html(product);

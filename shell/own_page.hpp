@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "url/url.hpp"
 
 namespace velmora::shell {
 
@@ -24,6 +27,11 @@ enum class OwnPage : std::uint8_t {
 // page under the address that failed, so that button, F5 and a reload all try it
 // again.
 [[nodiscard]] std::string own_page_html(OwnPage page, std::string_view product, std::chrono::seconds next_retry);
+
+// The application's name on the window's own pages: the window's title, or,
+// where it has none (unset or empty), the host of its start page, so that a
+// page never tells of a server without naming it.
+[[nodiscard]] std::string own_page_product(const std::optional<std::string>& title, const url::Url& start);
 
 // The id of the element holding the countdown's seconds, for tests.
 inline constexpr std::string_view own_page_countdown_id = "velmora-countdown";

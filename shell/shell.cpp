@@ -9,7 +9,9 @@ bool navigation_allowed(NavigationHandler& navigation, const url::Url& target) {
   return !navigation || navigation(target);
 }
 
-AuthenticationAnswer answer_authentication(const std::optional<url::Url>& request, NavigationHandler& navigation) {
+AuthenticationAnswer answer_authentication(Challenger challenger, const std::optional<url::Url>& request,
+                                           NavigationHandler& navigation) {
+  if (challenger == Challenger::proxy) return AuthenticationAnswer::engine_prompt;
   return request && navigation_allowed(navigation, *request) ? AuthenticationAnswer::engine_prompt
                                                              : AuthenticationAnswer::cancel;
 }

@@ -89,6 +89,15 @@ class NewWindowAnswer {
 enum class PermissionAnswer : std::uint8_t { allow, deny, engine_default };
 
 // What a page asks permission for. `other` is anything the backend does not know.
+// Every backend asks the permission handler for each kind its engine lets it
+// answer, screen capture and pointer lock included, even where the engine
+// asks for them by events of their own:
+//  - screen_capture (getDisplayMedia): asked when the page asks to share the
+//    screen; deny refuses it without the engine's picker;
+//  - pointer_lock: where the engine asks nothing before it locks the pointer
+//    (the Windows web view), the handler is asked once, when the web view is
+//    made, and its answer holds for every page of that web view; deny makes
+//    requestPointerLock fail as a refused request does.
 enum class PermissionKind : std::uint8_t {
   microphone,
   camera,
@@ -96,6 +105,7 @@ enum class PermissionKind : std::uint8_t {
   notifications,
   clipboard_read,
   pointer_lock,
+  screen_capture,
   storage_access,
   device_info,
   media_key_system,
@@ -146,16 +156,26 @@ using DownloadHandler = std::shared_ptr<std::function<bool(WebviewHandle, Downlo
 
 // Authentication the engine asks for, decided the same way by every backend
 // and not a policy of the program's own:
-//  - HTTP authentication (Basic, Digest, NTLM, Negotiate; a server's 401 or a
-//    proxy's 407) is left to the engine's own prompt only for a request the
-//    window's navigation handler allows (the application's origin); for any
-//    other request, and for one whose URL does not parse, it is cancelled
-//    without a prompt, so no other site can ask for the user's password in
-//    the program's window;
+//  - a server's HTTP authentication (401: Basic, Digest, NTLM, Negotiate) is
+//    left to the engine's own prompt only for a request the window's
+//    navigation handler allows (the application's origin); for any other
+//    request, and for one whose URL does not parse, it is cancelled without
+//    a prompt, so no other site can ask for the user's password in the
+//    program's window;
+//  - a proxy's (407) is always left to the engine's prompt: it asks for the
+//    password of the user's own network, set up by the user or an
+//    administrator, not for anything of the page's origin, and without it the
+//    program reaches no server at all. A backend whose engine does not tell a
+//    proxy's challenge from a server's (the Windows web view reports both by
+//    one event with the request's URL) asks as for a server, the refusing
+//    side; a proxy's challenge for the application's own requests still
+//    gets its prompt there;
 //  - client certificates are left to the engine and the system: whatever
 //    certificate store and selection the platform offers, unchanged.
 enum class AuthenticationAnswer : std::uint8_t { engine_prompt, cancel };
-[[nodiscard]] AuthenticationAnswer answer_authentication(const std::optional<url::Url>& request,
+enum class Challenger : std::uint8_t { server, proxy };
+[[nodiscard]] AuthenticationAnswer answer_authentication(Challenger challenger,
+                                                         const std::optional<url::Url>& request,
                                                          NavigationHandler& navigation);
 
 // ---- Menu events -------------------------------------------------------------

@@ -24,15 +24,19 @@ struct WindowFit {
   friend bool operator==(const WindowFit&, const WindowFit&) = default;
 };
 
-// `width` × `height` logical pixels at `scale` (1.0 at 96 DPI, 1.5 at 150 %),
-// each side cut where it and the `extra_width` / `extra_height` of the frame
+// `width` × `height` logical pixels at `scale` (1.0 at 96 DPI, 1.5 at 150 %;
+// GTK's pixels are logical already, its scale 1.0), rounded and held between
+// one pixel and the largest side both toolkits take, each side then cut where it and the `extra_width` / `extra_height` of the frame
 // and menu bar around it do not fit `work`. Never less than one pixel.
 [[nodiscard]] WindowFit fit_window(double width, double height, double scale, int extra_width, int extra_height,
                                    const ScreenRect& work) noexcept;
 
 // Where `window` (frame included) goes to lie inside `work`: where it is if
 // it does, else moved the least distance (to the work area's top left
-// corner for a side longer than the work area).
+// corner for a side longer than the work area). Every backend applies it to
+// a new window once its frame is known, whether its size was cut or not: a
+// window that opens partly off the screen, its title bar out of reach, is
+// never what the user wants.
 [[nodiscard]] ScreenRect keep_inside(const ScreenRect& window, const ScreenRect& work) noexcept;
 
 }  // namespace velmora::shell

@@ -45,6 +45,15 @@ class WindowRegistry {
     return std::erase_if(windows_, [&](const auto& owned) { return owned.get() == window; }) != 0;
   }
 
+  // Gives up the window, if it is one of these, to the caller; null if not.
+  std::unique_ptr<W> take(const W* window) noexcept {
+    const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const auto& owned) { return owned.get() == window; });
+    if (found == windows_.end()) return nullptr;
+    std::unique_ptr<W> taken = std::move(*found);
+    windows_.erase(found);
+    return taken;
+  }
+
   void clear() noexcept { windows_.clear(); }
   [[nodiscard]] bool empty() const noexcept { return windows_.empty(); }
   [[nodiscard]] std::size_t size() const noexcept { return windows_.size(); }

@@ -25,6 +25,16 @@ double next_zoom(double current, ZoomStep step) noexcept {
   return zoom_levels.front();
 }
 
+std::optional<ZoomStep> zoom_key_step(const KeyMeaning& key, std::uint8_t modifiers) noexcept {
+  if ((modifiers & (Accelerator::control | Accelerator::alt | Accelerator::super)) != Accelerator::control) {
+    return std::nullopt;
+  }
+  for (const ZoomKey& zoom : zoom_keys) {
+    if (zoom.key == key) return zoom.step;
+  }
+  return std::nullopt;
+}
+
 std::optional<ZoomStep> WheelZoom::scroll(double delta_y) noexcept {
   if (!std::isfinite(delta_y) || delta_y == 0) return std::nullopt;
   // A turn back in the other direction starts counting afresh.

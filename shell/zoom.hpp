@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
+
+#include "shell/menu.hpp"
 
 namespace velmora::shell {
 
@@ -19,6 +22,29 @@ enum class ZoomStep { in, out, reset };
 // to the nearer one in the step's direction; at a limit it stays there; a
 // level that is no number at all goes back to the default.
 [[nodiscard]] double next_zoom(double current, ZoomStep step) noexcept;
+
+// The zoom keys, by what they mean on any keyboard: plus or equals in,
+// minus out, 0 back to 100 %, on the main keys or the keypad. A keypad digit
+// counts only while the keypad types digits: with NumLock off keypad 0 is
+// Insert, and Ctrl+Insert is the page's (it copies).
+struct ZoomKey {
+  KeyMeaning key;
+  ZoomStep step;
+};
+inline constexpr std::array<ZoomKey, 7> zoom_keys{{
+    {{KeyMeaning::Kind::character, '+'}, ZoomStep::in},
+    {{KeyMeaning::Kind::character, '='}, ZoomStep::in},
+    {{KeyMeaning::Kind::keypad, '+'}, ZoomStep::in},
+    {{KeyMeaning::Kind::character, '-'}, ZoomStep::out},
+    {{KeyMeaning::Kind::keypad, '-'}, ZoomStep::out},
+    {{KeyMeaning::Kind::character, '0'}, ZoomStep::reset},
+    {{KeyMeaning::Kind::keypad, '0'}, ZoomStep::reset},
+}};
+
+// The step of a key pressed with `modifiers` (Accelerator::Modifier bits):
+// a zoom key with Control held and neither Alt nor Super; Shift either way,
+// as "+" is Shift+"=" on many layouts.
+[[nodiscard]] std::optional<ZoomStep> zoom_key_step(const KeyMeaning& key, std::uint8_t modifiers) noexcept;
 
 // Ctrl+wheel: turns scroll deltas (one unit per wheel notch, positive
 // downwards, fractions from smooth scrolling) into whole zoom steps, upwards

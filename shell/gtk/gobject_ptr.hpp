@@ -47,4 +47,13 @@ struct GErrorFree {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
+// A reference-counted boxed value (not a GObject) that the caller owns and
+// gives back with `unref`, e.g. BoxedPtr<WebKitSecurityOrigin, webkit_security_origin_unref>.
+template <class T, void (*unref)(T*)>
+struct BoxedUnref {
+  void operator()(T* value) const noexcept { unref(value); }
+};
+template <class T, void (*unref)(T*)>
+using BoxedPtr = std::unique_ptr<T, BoxedUnref<T, unref>>;
+
 }  // namespace velmora::shell::gtk

@@ -44,6 +44,8 @@ guint keyval_of(const std::string& key) {
       return GDK_KEY_F1 + meaning->function - 1;
     case KeyMeaning::Kind::named:
       return named_keyval(meaning->named);
+    case KeyMeaning::Kind::keypad:
+      return GDK_KEY_VoidSymbol;  // no accelerator names one
   }
   return GDK_KEY_VoidSymbol;
 }

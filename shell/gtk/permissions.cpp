@@ -11,9 +11,8 @@ namespace velmora::shell::gtk {
 PermissionKind permission_kind(WebKitPermissionRequest* request) noexcept {
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    // Screen capture has no kind of its own; a request for camera and
-    // microphone together is asked about as the camera.
-    if (webkit_user_media_permission_is_for_display_device(media)) return PermissionKind::other;
+    // A request for camera and microphone together is asked about as the camera.
+    if (webkit_user_media_permission_is_for_display_device(media)) return PermissionKind::screen_capture;
     if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::camera;
     if (webkit_user_media_permission_is_for_audio_device(media)) return PermissionKind::microphone;
     return PermissionKind::other;
@@ -29,7 +28,7 @@ PermissionKind permission_kind(WebKitPermissionRequest* request) noexcept {
 }
 
 PermissionKind permission_kind(std::string_view query_name) noexcept {
-  static constexpr std::array<std::pair<std::string_view, PermissionKind>, 9> names{{
+  static constexpr std::array<std::pair<std::string_view, PermissionKind>, 10> names{{
       {"geolocation", PermissionKind::location},
       {"notifications", PermissionKind::notifications},
       {"push", PermissionKind::notifications},
@@ -37,6 +36,7 @@ PermissionKind permission_kind(std::string_view query_name) noexcept {
       {"microphone", PermissionKind::microphone},
       {"clipboard-read", PermissionKind::clipboard_read},
       {"pointer-lock", PermissionKind::pointer_lock},
+      {"display-capture", PermissionKind::screen_capture},
       {"storage-access", PermissionKind::storage_access},
       {"screen-wake-lock", PermissionKind::other},
   }};

@@ -1,6 +1,5 @@
 #include "shell/gtk/webview_window.hpp"
 
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -15,18 +14,14 @@
 #include "shell/gtk/page_guard.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/zoom.hpp"
-#include "shell/window_fit.hpp"
+#include "shell/engine_url.hpp"
+#include "shell/own_page.hpp"
 #include "shell/refusal.hpp"
+#include "shell/window_fit.hpp"
 
 namespace velmora::shell::gtk {
 
 namespace {
-
-int logical_pixels(double value) {
-  if (!std::isfinite(value) || value < 1) return 1;
-  if (value > 32767) return 32767;
-  return static_cast<int>(std::lround(value));
-}
 
 // "Inspect Element" exists only with developer extras on; it is taken out
 // all the same, so that no path leads to the inspector. The items that open
@@ -53,24 +48,26 @@ gboolean on_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEv
 }
 
 // HTTP authentication as shell.hpp decides it; client certificates (and
-// their PINs) and proxies, the system's matters, stay with the engine.
+// their PINs), the system's matters, stay with the engine.
 gboolean on_authenticate(WebKitWebView* /*view*/, WebKitAuthenticationRequest* request, gpointer self) noexcept {
   const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
   if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
-      scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED ||
-      webkit_authentication_request_is_for_proxy(request)) {
+      scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED) {
     return FALSE;
   }
+  const Challenger challenger =
+      webkit_authentication_request_is_for_proxy(request) ? Challenger::proxy : Challenger::server;
   const AuthenticationAnswer answer = answer_or_refuse<RequestKind::authentication>([&] {
     std::optional<url::Url> asking;
-    if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
-      const GCharPtr text(webkit_security_origin_to_string(origin));
-      webkit_security_origin_unref(origin);
-      if (text) {
-        if (auto parsed = url::parse(text.get())) asking = std::move(*parsed);
+    if (challenger == Challenger::server) {
+      const BoxedPtr<WebKitSecurityOrigin, webkit_security_origin_unref> origin(
+          webkit_authentication_request_get_security_origin(request));
+      if (origin) {
+        const GCharPtr text(webkit_security_origin_to_string(origin.get()));
+        asking = parse_engine_url(text.get());
       }
     }
-    return answer_authentication(asking, static_cast<GtkWebviewWindow*>(self)->navigation_handler());
+    return answer_authentication(challenger, asking, static_cast<GtkWebviewWindow*>(self)->navigation_handler());
   });
   if (answer == AuthenticationAnswer::engine_prompt) return FALSE;
   webkit_authentication_request_cancel(request);
@@ -94,13 +91,14 @@ ScreenRect work_area(GtkWidget* window) {
 // The inner size asked for and the menu bar's height, for fitting the
 // window again once its frame is known.
 struct Fitting {
-  int width;
-  int height;
+  double width;
+  double height;
   int menu_height;
 };
 
 // The window manager's frame is known only once the window is on the
-// screen: a window that does not fit with it is made smaller and moved in.
+// screen: a window that does not fit with it is made smaller, and a window
+// that lies partly outside the work area, cut or not, is moved in.
 gboolean on_first_map(GtkWidget* window, GdkEvent* /*event*/, gpointer data) noexcept {
   const Fitting asked = *static_cast<const Fitting*>(data);  // the handler and its data go now
   g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&on_first_map), data);
@@ -114,10 +112,12 @@ gboolean on_first_map(GtkWidget* window, GdkEvent* /*event*/, gpointer data) noe
   const ScreenRect work = work_area(window);
   const WindowFit fit = fit_window(asked.width, asked.height, 1.0, frame.width - width,
                                    frame.height - height + asked.menu_height, work);
-  if (!fit.cut) return FALSE;
-  gtk_window_resize(GTK_WINDOW(window), fit.inner_width, fit.inner_height + asked.menu_height);
-  const ScreenRect outer{frame.x, frame.y, fit.inner_width + frame.width - width,
-                         fit.inner_height + asked.menu_height + frame.height - height};
+  ScreenRect outer{frame.x, frame.y, frame.width, frame.height};
+  if (fit.cut) {
+    gtk_window_resize(GTK_WINDOW(window), fit.inner_width, fit.inner_height + asked.menu_height);
+    outer.width = fit.inner_width + frame.width - width;
+    outer.height = fit.inner_height + asked.menu_height + frame.height - height;
+  }
   const ScreenRect placed = keep_inside(outer, work);
   if (placed != outer) gtk_window_move(GTK_WINDOW(window), placed.x, placed.y);
   return FALSE;
@@ -185,11 +185,10 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
   const auto size = description.inner_size_or_default();
   // Where it does not fit the work area, the menu bar is all that is known
   // around it yet; the frame is counted once the window is shown.
-  const WindowFit fit = fit_window(logical_pixels(size.width), logical_pixels(size.height), 1.0, 0, menu_height,
-                                   work_area(self->window_));
+  const WindowFit fit = fit_window(size.width, size.height, 1.0, 0, menu_height, work_area(self->window_));
   gtk_window_set_default_size(GTK_WINDOW(self->window_), fit.inner_width, fit.inner_height + menu_height);
   g_signal_connect_data(self->window_, "map-event", G_CALLBACK(on_first_map),
-                        new Fitting{logical_pixels(size.width), logical_pixels(size.height), menu_height},
+                        new Fitting{size.width, size.height, menu_height},
                         [](gpointer data, GClosure*) { delete static_cast<Fitting*>(data); }, GConnectFlags{});
 
   g_signal_connect(self->view_, "context-menu", G_CALLBACK(on_context_menu), self.get());
@@ -201,7 +200,7 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
   connect_fullscreen(self->window_, self->view_, menu_bar);
   connect_zoom(self->window_, self->view_);
   self->recovery_ = std::make_unique<WindowRecovery>(*self, description.start().url.href(),
-                                                     description.title().value_or(""));
+                                                     own_page_product(description.title(), description.start().url));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self.get());
 
   gtk_window_set_application(GTK_WINDOW(self->window_), app.application());
@@ -223,13 +222,7 @@ GtkWebviewWindow::~GtkWebviewWindow() {
 
 App& GtkWebviewWindow::app() noexcept { return *app_; }
 
-Result<url::Url> GtkWebviewWindow::url() {
-  const gchar* uri = webkit_web_view_get_uri(view_);
-  if (uri == nullptr) return fail("the web view shows no page");
-  auto parsed = url::parse(uri);
-  if (!parsed) return fail(std::string("the web view's URL does not parse: ") + std::string(parsed.error().reason));
-  return std::move(*parsed);
-}
+Result<url::Url> GtkWebviewWindow::url() { return shown_url(webkit_web_view_get_uri(view_)); }
 
 Result<void> GtkWebviewWindow::reload() {
   webkit_web_view_reload(view_);

@@ -2,7 +2,9 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/zoom.hpp"
@@ -21,26 +23,52 @@ void apply(ZoomState& state, ZoomStep step) {
   webkit_web_view_set_zoom_level(state.view, state.level);
 }
 
-std::optional<ZoomStep> zoom_key(const GdkEventKey& event) {
-  // Shift is allowed: on many layouts "+" is Shift+"=".
-  const guint mods = event.state & gtk_accelerator_get_default_mod_mask() & ~GDK_SHIFT_MASK;
-  if (mods != GDK_CONTROL_MASK) return std::nullopt;
-  switch (event.keyval) {
-    case GDK_KEY_plus:
-    case GDK_KEY_equal:
-    case GDK_KEY_KP_Add:
-      return ZoomStep::in;
-    case GDK_KEY_minus:
-    case GDK_KEY_underscore:
-    case GDK_KEY_KP_Subtract:
-      return ZoomStep::out;
-    case GDK_KEY_0:
-    case GDK_KEY_KP_0:
-    case GDK_KEY_KP_Insert:
-      return ZoomStep::reset;
-    default:
-      return std::nullopt;
+// The key as the shared tables name it: the keyval it gives without Shift
+// (the layout's own level, so Shift+"=" is "=" and Shift+"-" is "-"); the
+// keypad by what it types with NumLock as it is.
+std::optional<KeyMeaning> key_meaning_of(const GdkEventKey& event) {
+  guint keyval = event.keyval;
+  guint unshifted = 0;
+  GdkDisplay* display = event.window != nullptr ? gdk_window_get_display(event.window) : gdk_display_get_default();
+  if (display != nullptr &&
+      gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(display), event.hardware_keycode,
+                                          static_cast<GdkModifierType>(event.state & ~GDK_SHIFT_MASK), event.group,
+                                          &unshifted, nullptr, nullptr, nullptr)) {
+    keyval = unshifted;
   }
+  if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) {
+    return KeyMeaning{KeyMeaning::Kind::keypad, static_cast<char>('0' + (keyval - GDK_KEY_KP_0))};
+  }
+  switch (keyval) {
+    case GDK_KEY_KP_Add: return KeyMeaning{KeyMeaning::Kind::keypad, '+'};
+    case GDK_KEY_KP_Subtract: return KeyMeaning{KeyMeaning::Kind::keypad, '-'};
+    case GDK_KEY_Insert:
+    case GDK_KEY_KP_Insert: return KeyMeaning{KeyMeaning::Kind::named, 0, 0, NamedKey::insert};
+    default: break;
+  }
+  const gunichar typed = gdk_keyval_to_unicode(keyval);
+  if (typed == 0 || typed > 0x7f) return std::nullopt;
+  const char c = g_ascii_toupper(static_cast<char>(typed));
+  if (c == '+') return KeyMeaning{KeyMeaning::Kind::character, '+'};
+  // Letters, digits and the notation's punctuation: the meanings it knows.
+  if (auto meaning = key_meaning(std::string_view(&c, 1))) return meaning;
+  return std::nullopt;
+}
+
+std::uint8_t modifiers_of(const GdkEventKey& event) {
+  const guint state = event.state & gtk_accelerator_get_default_mod_mask();
+  std::uint8_t held = 0;
+  if ((state & GDK_CONTROL_MASK) != 0) held |= Accelerator::control;
+  if ((state & GDK_SHIFT_MASK) != 0) held |= Accelerator::shift;
+  if ((state & GDK_MOD1_MASK) != 0) held |= Accelerator::alt;
+  if ((state & (GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK)) != 0) held |= Accelerator::super;
+  return held;
+}
+
+std::optional<ZoomStep> zoom_key(const GdkEventKey& event) {
+  const auto meaning = key_meaning_of(event);
+  if (!meaning) return std::nullopt;
+  return zoom_key_step(*meaning, modifiers_of(event));
 }
 
 // Connected to the window, so it runs before the window's accelerators and

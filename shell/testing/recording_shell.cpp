@@ -1,6 +1,7 @@
 #include "shell/testing/recording_shell.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #ifdef __linux__
 #include <pthread.h>
@@ -104,20 +105,15 @@ WebviewWindow* RecordingApp::get_webview_window(std::string_view label) {
 Result<WebviewWindow*> RecordingApp::build_window(WebviewWindowBuilder&& description) {
   calls.push_back("build_window " + description.label());
   if (fails(Op::build_window)) return shell::fail(refusal(Op::build_window));
-  windows_.push_back(std::make_unique<RecordingWebview>(*this, std::move(description)));
-  return windows_.back().get();
+  if (throws_on_build_) throw std::runtime_error("build_window threw");
+  if (auto free = windows_.check_label(description.label()); !free) return std::unexpected(free.error());
+  return windows_.add(std::make_unique<RecordingWebview>(*this, std::move(description)));
 }
 
-RecordingWebview* RecordingApp::window(std::string_view label) noexcept {
-  const auto found = std::ranges::find_if(windows_, [&](const auto& w) { return w->label() == label; });
-  return found == windows_.end() ? nullptr : found->get();
-}
+RecordingWebview* RecordingApp::window(std::string_view label) noexcept { return windows_.find(label); }
 
 void RecordingApp::remove_window(std::string_view label) {
-  const auto found = std::ranges::find_if(windows_, [&](const auto& w) { return w->label() == label; });
-  if (found == windows_.end()) return;
-  removed_.push_back(std::move(*found));
-  windows_.erase(found);
+  if (auto closed = windows_.take(windows_.find(label))) removed_.push_back(std::move(closed));
 }
 
 void RecordingApp::deliver_menu_event(std::string_view label, std::string id) {
@@ -177,11 +173,12 @@ Result<void> run(Builder builder, AppContext context) {
   // (a declared one would be made here), then the hook runs once.
   s.app = std::make_unique<testing::RecordingApp>();
   for (const testing::Op op : s.failing) s.app->fail(op);
+  if (s.build_throws) s.app->throw_on_build();
   for (const WindowConfig& declared : s.context->config.windows) {
     if (declared.create) s.calls.push_back("create declared window " + declared.label);
   }
   s.calls.push_back("setup hook");
-  if (auto hooked = builder.setup_hook()(*s.app); !hooked) fail_setup(hooked.error());
+  if (auto failure = call_setup_hook(builder.setup_hook(), *s.app)) fail_setup(*failure);
   // Stands in for the event loop ending after the last window closed.
   return {};
 }

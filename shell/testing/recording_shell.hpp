@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/shell.hpp"
+#include "shell/window_registry.hpp"
 
 namespace velmora::shell::testing {
 
@@ -64,6 +65,9 @@ class RecordingApp final : public App {
 
   void fail(Op op) { failing_.insert(op); }
   [[nodiscard]] bool fails(Op op) const { return failing_.contains(op); }
+  // Makes building a window throw instead of failing, as a handler's code
+  // might (out of memory).
+  void throw_on_build() { throws_on_build_ = true; }
 
   Result<MenuItem> create_menu_item(std::string id, std::string text, bool enabled,
                                     std::optional<Accelerator> accelerator) override;
@@ -85,7 +89,9 @@ class RecordingApp final : public App {
 
  private:
   std::set<Op> failing_;
-  std::vector<std::unique_ptr<RecordingWebview>> windows_;
+  bool throws_on_build_ = false;
+  // As every backend keeps them: one label names one window.
+  WindowRegistry<RecordingWebview> windows_;
   std::vector<std::unique_ptr<RecordingWebview>> removed_;
 };
 
@@ -96,6 +102,7 @@ struct Session {
   std::optional<Error> run_error;          // run() comes back with it before the loop starts
   std::optional<Image> icon;               // what load_default_window_icon gives
   std::set<Op> failing;                    // applied to the application that run() makes
+  bool build_throws = false;               // RecordingApp::throw_on_build for that application
 
   // Filled in by the recording shell: "load_default_window_icon", "run",
   // "setup hook", in order.

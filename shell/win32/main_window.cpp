@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "shell/drag_drop.hpp"
+#include "shell/engine_url.hpp"
+#include "shell/own_page.hpp"
 #include "shell/win32/application.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/icon.hpp"
@@ -256,7 +258,7 @@ Recovery::Window MainWindow::recovery_window() {
   Recovery::Window lent;
   lent.hwnd = hwnd_;
   lent.start = description_.start().url;
-  lent.product = description_.title().value_or(description_.start().url.host);
+  lent.product = own_page_product(description_.title(), description_.start().url);
   lent.allowed = [this](const url::Url& target) {
     return navigation_allowed(description_.navigation_handler(), target);
   };
@@ -401,20 +403,23 @@ Result<void> MainWindow::attach() {
              }).get(),
              &token),
          "could not watch document requests", "Не удалось подключить проверку запросов страниц.");
-  // Pointer lock has no permission kind here, so the page is given a
-  // requestPointerLock that fails, in every document before its scripts.
-  // Waited for: the first page must not load before it is in place.
-  bool script_done = false;
-  HRESULT script_added = E_PENDING;
-  const HRESULT script_asked = webview_->AddScriptToExecuteOnDocumentCreated(
-      pointer_lock_refusal_script, ScriptAdded::make([&](HRESULT added, LPCWSTR) {
-                                     script_added = added;
-                                     script_done = true;
-                                     return S_OK;
-                                   }).get());
-  if (SUCCEEDED(script_asked) && !pump_until([&] { return script_done; })) script_added = E_ABORT;
-  failed(FAILED(script_asked) ? script_asked : script_added, "could not add the pointer-lock refusal",
-         "Не удалось запретить странице захват указателя.");
+  // The engine asks nothing before it locks the pointer: where the policy
+  // refuses it, the page is given a requestPointerLock that fails, in every
+  // document before its scripts. Waited for: the first page must not load
+  // before it is in place.
+  if (refuses_pointer_lock(description_.permission_handler(), handle())) {
+    bool script_done = false;
+    HRESULT script_added = E_PENDING;
+    const HRESULT script_asked = webview_->AddScriptToExecuteOnDocumentCreated(
+        pointer_lock_refusal_script, ScriptAdded::make([&](HRESULT added, LPCWSTR) {
+                                       script_added = added;
+                                       script_done = true;
+                                       return S_OK;
+                                     }).get());
+    if (SUCCEEDED(script_asked) && !pump_until([&] { return script_done; })) script_added = E_ABORT;
+    failed(FAILED(script_asked) ? script_asked : script_added, "could not add the pointer-lock refusal",
+           "Не удалось запретить странице захват указателя.");
+  }
   failed(webview_->add_NewWindowRequested(
              refusing<NewWindowRequestedHandler>([this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
                // The engine holds the request open until the deferral
@@ -489,11 +494,14 @@ Result<void> MainWindow::attach() {
   failed(webview27->add_SaveAsUIShowing(refusing_all<SaveAsHandler, ICoreWebView2SaveAsUIShowingEventArgs>().get(),
                                         &token),
          "could not refuse the page's save", "Не удалось запретить сохранение страницы.");
-  // Screen sharing is a permission like the others, refused; the engine asks
-  // for it by an event of its own, not the permission event.
+  // Screen sharing is a permission like the others; the engine asks for it
+  // by an event of its own, not the permission event.
   failed(webview27->add_ScreenCaptureStarting(
-             refusing_all<ScreenCaptureHandler, ICoreWebView2ScreenCaptureStartingEventArgs>().get(), &token),
-         "could not refuse screen sharing", "Не удалось запретить показ экрана.");
+             refusing<ScreenCaptureHandler>([this](ICoreWebView2*, ICoreWebView2ScreenCaptureStartingEventArgs* args) {
+               return apply_screen_capture_policy(*args, description_.permission_handler(), handle());
+             }).get(),
+             &token),
+         "could not watch screen sharing", "Не удалось подключить запрет показа экрана.");
   if (menu_) {
     failed(controller_->add_AcceleratorKeyPressed(
                AcceleratorKeyHandler::make([this](ICoreWebView2Controller*,
@@ -528,9 +536,7 @@ Result<url::Url> MainWindow::url() {
   if (HRESULT hr = webview_->get_Source(source.put()); FAILED(hr)) {
     return std::unexpected(error_from("could not read the web view's URL", hr));
   }
-  auto parsed = url::parse(to_utf8(source.str()));
-  if (!parsed) return fail("the web view's URL does not parse: " + std::string(parsed.error().reason));
-  return std::move(*parsed);
+  return shown_url(to_utf8(source.str()).c_str());
 }
 
 Result<void> MainWindow::reload() {

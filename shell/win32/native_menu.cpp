@@ -52,6 +52,7 @@ std::optional<WORD> virtual_key(std::string_view key) {
     case KeyMeaning::Kind::character: return character_virtual_key(meaning->character);
     case KeyMeaning::Kind::function: return static_cast<WORD>(VK_F1 + meaning->function - 1);
     case KeyMeaning::Kind::named: return named_virtual_key(meaning->named);
+    case KeyMeaning::Kind::keypad: return std::nullopt;  // no accelerator names one
   }
   return std::nullopt;
 }

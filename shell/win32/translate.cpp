@@ -84,7 +84,8 @@ HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs&
   CoTaskString uri;
   std::optional<url::Url> request;
   if (SUCCEEDED(args.get_Uri(uri.put()))) request = parse_engine_url(uri.str());
-  return set_authentication_answer(args, answer_authentication(request, navigation));
+  // The engine does not say whether a proxy asks: a server is assumed (shell.hpp).
+  return set_authentication_answer(args, answer_authentication(Challenger::server, request, navigation));
 }
 
 void refuse(ICoreWebView2NavigationStartingEventArgs& args) {
@@ -180,6 +181,20 @@ HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args,
   COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
   if (FAILED(args.get_PermissionKind(&kind))) kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
   return set_permission_answer(args, policy(view, permission_kind(kind)));
+}
+
+HRESULT apply_screen_capture_policy(ICoreWebView2ScreenCaptureStartingEventArgs& args, PermissionHandler& policy,
+                                    WebviewHandle view) {
+  if (!policy) return S_OK;
+  const PermissionAnswer answer =
+      answer_or_refuse<RequestKind::permission>([&] { return policy(view, PermissionKind::screen_capture); });
+  return answer == PermissionAnswer::deny ? args.put_Cancel(TRUE) : S_OK;
+}
+
+bool refuses_pointer_lock(PermissionHandler& policy, WebviewHandle view) noexcept {
+  if (!policy) return false;
+  return answer_or_refuse<RequestKind::permission>([&] { return policy(view, PermissionKind::pointer_lock); }) ==
+         PermissionAnswer::deny;
 }
 
 bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, DownloadHandler& policy,

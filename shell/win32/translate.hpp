@@ -38,6 +38,18 @@ HRESULT apply_new_window_policy(ICoreWebView2NewWindowRequestedEventArgs& args, 
 HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args, PermissionHandler& policy,
                                 WebviewHandle view);
 
+// Screen sharing (getDisplayMedia), which the engine asks by an event of its
+// own: the policy is asked with the screen_capture kind; deny cancels it
+// before the engine shows its picker, allow and the engine's default leave
+// it to the engine, as does a window without a policy.
+HRESULT apply_screen_capture_policy(ICoreWebView2ScreenCaptureStartingEventArgs& args, PermissionHandler& policy,
+                                    WebviewHandle view);
+
+// Pointer lock, which the engine grants without asking: whether the policy
+// refuses it to the web view's pages (asked once, when the web view is made;
+// a policy that cannot answer refuses it, a window without one does not).
+[[nodiscard]] bool refuses_pointer_lock(PermissionHandler& policy, WebviewHandle view) noexcept;
+
 // A download about to start. It is always marked handled, so the engine shows
 // no download panel; it is cancelled when the policy says no, when there is
 // no policy to ask or its URL does not parse, and saved where the policy
@@ -139,7 +151,8 @@ class RefusedDocuments {
 HRESULT answer_refused_document(ICoreWebView2WebResourceRequestedEventArgs& args, RefusedDocuments& refused,
                                 ICoreWebView2Environment* environment);
 
-// Added to every document before its own scripts: requestPointerLock fails
+// Added to every document before its own scripts where the policy refuses
+// pointer lock (refuses_pointer_lock): requestPointerLock fails
 // as a refused request does (a rejected promise with NotSupportedError and a
 // pointerlockerror event on the document). It defines nothing else and
 // reaches nothing of the program.

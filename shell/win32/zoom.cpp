@@ -1,5 +1,7 @@
 #include "shell/win32/zoom.hpp"
 
+#include <cstdint>
+
 #include "shell/win32/com.hpp"
 #include "shell/win32/native_menu.hpp"
 
@@ -14,21 +16,33 @@ using KeyHandler = Callback<ICoreWebView2AcceleratorKeyPressedEventHandler,
 
 }  // namespace
 
-std::optional<ZoomStep> zoom_key(UINT virtual_key, BYTE modifiers) noexcept {
-  if ((modifiers & (FCONTROL | FALT)) != FCONTROL) return std::nullopt;
-  switch (virtual_key) {
-    case VK_OEM_PLUS:  // "=" and "+" on the main keys
-    case VK_ADD:
-      return ZoomStep::in;
-    case VK_OEM_MINUS:
-    case VK_SUBTRACT:
-      return ZoomStep::out;
-    case '0':
-    case VK_NUMPAD0:
-      return ZoomStep::reset;
-    default:
-      return std::nullopt;
+std::optional<KeyMeaning> key_meaning_of(UINT virtual_key) noexcept {
+  if ((virtual_key >= 'A' && virtual_key <= 'Z') || (virtual_key >= '0' && virtual_key <= '9')) {
+    return KeyMeaning{KeyMeaning::Kind::character, static_cast<char>(virtual_key)};
   }
+  if (virtual_key >= VK_NUMPAD0 && virtual_key <= VK_NUMPAD9) {
+    return KeyMeaning{KeyMeaning::Kind::keypad, static_cast<char>('0' + (virtual_key - VK_NUMPAD0))};
+  }
+  switch (virtual_key) {
+    case VK_OEM_PLUS: return KeyMeaning{KeyMeaning::Kind::character, '+'};  // "=" and "+" on the main keys
+    case VK_OEM_MINUS: return KeyMeaning{KeyMeaning::Kind::character, '-'};
+    case VK_OEM_COMMA: return KeyMeaning{KeyMeaning::Kind::character, ','};
+    case VK_OEM_PERIOD: return KeyMeaning{KeyMeaning::Kind::character, '.'};
+    case VK_ADD: return KeyMeaning{KeyMeaning::Kind::keypad, '+'};
+    case VK_SUBTRACT: return KeyMeaning{KeyMeaning::Kind::keypad, '-'};
+    case VK_INSERT: return KeyMeaning{KeyMeaning::Kind::named, 0, 0, NamedKey::insert};  // keypad 0 without NumLock too
+    default: return std::nullopt;
+  }
+}
+
+std::optional<ZoomStep> zoom_key(UINT virtual_key, BYTE modifiers) noexcept {
+  const auto meaning = key_meaning_of(virtual_key);
+  if (!meaning) return std::nullopt;
+  std::uint8_t held = 0;
+  if ((modifiers & FCONTROL) != 0) held |= Accelerator::control;
+  if ((modifiers & FSHIFT) != 0) held |= Accelerator::shift;
+  if ((modifiers & FALT) != 0) held |= Accelerator::alt;
+  return zoom_key_step(*meaning, held);
 }
 
 bool apply_zoom_key(ICoreWebView2AcceleratorKeyPressedEventArgs& args, ICoreWebView2Controller& controller,

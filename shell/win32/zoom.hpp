@@ -14,8 +14,12 @@
 
 namespace velmora::shell::win32 {
 
-// Ctrl (Shift allowed: "+" is Shift+"=" on many layouts) with plus, equals,
-// minus or 0, on the main keys or the keypad.
+// The key a virtual key is, as the shared tables name it; none for keys
+// they do not name.
+[[nodiscard]] std::optional<KeyMeaning> key_meaning_of(UINT virtual_key) noexcept;
+
+// The shared zoom keys (shell/zoom.hpp) with the modifiers held (FCONTROL,
+// FSHIFT, FALT).
 [[nodiscard]] std::optional<ZoomStep> zoom_key(UINT virtual_key, BYTE modifiers) noexcept;
 
 // A key pressed in the web view: a zoom key sets the controller's zoom

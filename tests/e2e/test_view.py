@@ -111,6 +111,9 @@ class View(E2E):
         c.focus(wid)
         steps = (("ctrl+plus", 1.1), ("ctrl+equal", 1.25), ("ctrl+KP_Add", 1.5), ("ctrl+minus", 1.25),
                  ("ctrl+minus", 1.1), ("ctrl+minus", 1.0), ("ctrl+KP_Subtract", 0.9), ("ctrl+minus", 0.8),
+                 # Keypad 0 without NumLock is Insert, and Ctrl+Insert is the page's (copy): the
+                 # level stays, which the next step shows (it would start from 100 % otherwise).
+                 ("ctrl+KP_Insert", 0.8), ("ctrl+minus", 0.75),
                  ("ctrl+0", 1.0))
         with self.case("zoom-keys"):
             for keys, level in steps:

@@ -92,6 +92,7 @@ TEST(GtkPermissions, QueryNamesMapToKinds) {
       {"push", PermissionKind::notifications},       {"camera", PermissionKind::camera},
       {"microphone", PermissionKind::microphone},    {"clipboard-read", PermissionKind::clipboard_read},
       {"storage-access", PermissionKind::storage_access}, {"midi", PermissionKind::other},
+      {"display-capture", PermissionKind::screen_capture}, {"pointer-lock", PermissionKind::pointer_lock},
       {"", PermissionKind::other},                   {"Camera", PermissionKind::other},
   };
   for (const auto& [name, kind] : cases) {

@@ -49,6 +49,28 @@ TEST(EngineUrl, ParsesOrIsAbsent) {
   }
 }
 
+// What WebviewWindow::url() gives on every backend: the page's address, or
+// one error for no page and one for text that is no URL.
+TEST(EngineUrl, ShownUrlOrTheSameErrorOnEveryBackend) {
+  struct Case {
+    const char* text;
+    const char* result;  // the href, or the error's description
+  };
+  const Case cases[] = {
+      {"https://app.velmora.ru/inbox#top", "https://app.velmora.ru/inbox#top"},
+      {"about:blank", "about:blank"},
+      {nullptr, "the web view shows no page"},
+      {"", "the web view shows no page"},
+      {"https://[::1/", "the web view's URL does not parse: invalid host"},
+      {"/relative", "the web view's URL does not parse: missing scheme, and no usable base URL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
+    const Result<url::Url> shown = shown_url(c.text);
+    EXPECT_EQ(shown ? shown->href() : shown.error().description, c.result);
+  }
+}
+
 TEST(EngineUrl, NavigationStepRefusesTextThatDoesNotParseEvenWithoutAHandler) {
   EXPECT_EQ(navigation_step(false, true), NavigationStep::cancel);
   EXPECT_EQ(navigation_step(false, false), NavigationStep::cancel);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,27 @@ TEST(OwnPage, TheProductNameCannotAddMarkup) {
   const std::string html = own_page_html(OwnPage::offline, "<script>x</script>&\"'", std::chrono::seconds(2));
   EXPECT_TRUE(contains(html, "&lt;script&gt;x&lt;/script&gt;&amp;&quot;&#39;"));
   EXPECT_FALSE(contains(html, "<script>x"));
+}
+
+// One name on both platforms: the title, else the start page's host, never
+// an empty gap in "…к серверу ." .
+TEST(OwnPage, TheProductIsTheTitleElseTheStartPagesHost) {
+  const url::Url start = url::parse("https://app.velmora.ru:8443/inbox").value();
+  struct Case {
+    std::optional<std::string> title;
+    const char* product;
+  };
+  const Case cases[] = {
+      {"Velmora", "Velmora"},
+      {"  ", "  "},  // a title of its own, however plain
+      {"", "app.velmora.ru"},
+      {std::nullopt, "app.velmora.ru"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(own_page_product(c.title, start), c.product) << (c.title ? "\"" + *c.title + "\"" : "unset");
+  }
+  const std::string html = own_page_html(OwnPage::offline, own_page_product("", start), std::chrono::seconds(2));
+  EXPECT_TRUE(contains(html, "подключиться к серверу app.velmora.ru."));
 }
 
 TEST(OwnPage, ANegativeCountdownShowsZero) {

@@ -44,6 +44,20 @@ TEST(WindowRegistry, FindsByLabelRefusesATakenOneAndForgetsAClosedWindow) {
   EXPECT_TRUE(windows.empty());
 }
 
+// The recording shell keeps its windows as the backends do: a label taken
+// is refused, and a closed window's label is free again.
+TEST(WindowRegistry, TheRecordingShellRefusesATakenLabelAsTheBackendsDo) {
+  testing::RecordingApp app;
+  const ExternalUrl start{url::parse("https://app.velmora.ru/").value()};
+  ASSERT_TRUE(WebviewWindowBuilder(app, "main", start).build());
+  const auto again = WebviewWindowBuilder(app, "main", start).build();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().description, "a window labelled \"main\" exists already");
+  EXPECT_EQ(app.window_count(), 1u);
+  app.remove_window("main");
+  EXPECT_TRUE(WebviewWindowBuilder(app, "main", start).build());
+}
+
 Result<void> hook_succeeds(App&) { return {}; }
 Result<void> hook_fails(App&) { return fail("no window"); }
 Result<void> hook_throws(App&) { throw std::runtime_error("thrown"); }

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   if (failure == "context") maker = &failing_context;
   if (failure == "run") session.run_error = shell::Error{"the display cannot be opened"};
   if (failure == "setup") session.failing.insert(shell::testing::Op::build_window);
+  if (failure == "setup-throws") session.build_throws = true;
 
   const int status = app::start(creator, maker);
 

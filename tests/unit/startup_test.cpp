@@ -131,6 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "load_default_window_icon\nrun\n"},
         // The shell ends the process itself; "could not start Velmora" is not written.
         ChildRow{"setup", 101, "Failed to setup app: error encountered during setup hook: build_window refused\n",
+                 ""},
+        // As on the real backends: an exception out of the hook is a failed setup, not a crash.
+        ChildRow{"setup-throws", 101,
+                 "Failed to setup app: error encountered during setup hook: the setup hook ended with an exception\n",
                  ""}));
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -52,6 +54,44 @@ TEST(ZoomLevels, ClimbFromTheLowestToTheHighestThroughEveryLevel) {
   std::vector<double> down{zoom_levels.back()};
   for (double level = zoom_levels.back(); level > zoom_levels.front();) down.push_back(level = next_zoom(level, ZoomStep::out));
   EXPECT_EQ(down, std::vector<double>(zoom_levels.rbegin(), zoom_levels.rend()));
+}
+
+// The one table both backends read their zoom keys from, with the
+// modifiers each press needs.
+TEST(ZoomKeys, ControlWithPlusMinusOrZeroOnTheMainKeysOrTheTypingKeypad) {
+  using K = KeyMeaning::Kind;
+  constexpr std::uint8_t ctrl = Accelerator::control;
+  struct Case {
+    KeyMeaning key;
+    std::uint8_t modifiers;
+    std::optional<ZoomStep> step;
+  };
+  const Case cases[] = {
+      {{K::character, '+'}, ctrl, ZoomStep::in},
+      {{K::character, '='}, ctrl, ZoomStep::in},
+      {{K::character, '='}, ctrl | Accelerator::shift, ZoomStep::in},  // "+" typed with Shift
+      {{K::keypad, '+'}, ctrl, ZoomStep::in},
+      {{K::character, '-'}, ctrl, ZoomStep::out},
+      {{K::character, '-'}, ctrl | Accelerator::shift, ZoomStep::out},
+      {{K::keypad, '-'}, ctrl, ZoomStep::out},
+      {{K::character, '0'}, ctrl, ZoomStep::reset},
+      {{K::keypad, '0'}, ctrl, ZoomStep::reset},
+      // Keypad 0 with NumLock off is Insert: Ctrl+Insert copies in the page.
+      {{K::named, 0, 0, NamedKey::insert}, ctrl, std::nullopt},
+      {{K::keypad, '1'}, ctrl, std::nullopt},
+      {{K::character, '+'}, 0, std::nullopt},
+      {{K::character, '+'}, Accelerator::shift, std::nullopt},
+      {{K::character, '+'}, ctrl | Accelerator::alt, std::nullopt},  // AltGr is Ctrl+Alt
+      {{K::character, '0'}, ctrl | Accelerator::super, std::nullopt},
+      {{K::character, 'R'}, ctrl, std::nullopt},
+      {{K::function, 0, 5}, ctrl, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zoom_key_step(c.key, c.modifiers), c.step)
+        << static_cast<int>(c.key.kind) << " '" << c.key.character << "' modifiers " << int{c.modifiers};
+  }
+  // The accelerator notation names none of the keypad keys.
+  EXPECT_EQ(key_meaning("0"), (KeyMeaning{K::character, '0'}));
 }
 
 TEST(WheelZoom, OneStepPerNotchUpZoomsIn) {

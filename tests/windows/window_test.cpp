@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <memory>
@@ -548,6 +549,7 @@ WebviewWindowBuilder main_window(Application& app, std::vector<std::string>& log
         log.push_back("new window " + target.href());
         return NewWindowAnswer::deny();
       })
+      .on_permission([](WebviewHandle, PermissionKind) { return PermissionAnswer::deny; })
       .on_download(std::make_shared<std::function<bool(WebviewHandle, DownloadNotice)>>(
           [&log](WebviewHandle, DownloadNotice notice) {
             log.push_back((notice.kind == DownloadNotice::Kind::requested ? "download " : "finished ") +
@@ -1002,6 +1004,42 @@ TEST_F(BuiltWindow, ScreenSharingOtherProgramsPageSaveAndPointerLockAreRefused) 
   EXPECT_EQ(webview.navigated, std::vector<std::wstring>{L"https://app.velmora.ru/"});
 }
 
+// Screen sharing and pointer lock, which the engine asks for by no
+// permission event, are the permission policy's to answer like the others:
+// what it does not deny stays the engine's, as does all in a window without
+// a policy.
+TEST_F(Window, ScreenSharingAndPointerLockAskThePermissionPolicy) {
+  struct Case {
+    std::optional<PermissionAnswer> answer;  // none: the window has no policy
+    bool refused;
+  };
+  for (const Case& c : {Case{PermissionAnswer::deny, true}, Case{PermissionAnswer::allow, false},
+                        Case{PermissionAnswer::engine_default, false}, Case{std::nullopt, false}}) {
+    SCOPED_TRACE(c.answer ? static_cast<int>(*c.answer) : -1);
+    Application app{AppContext{}};
+    auto environment = ready_environment();
+    std::vector<PermissionKind> asked;
+    WebviewWindowBuilder description(app, "main", ExternalUrl{*url::parse("https://app.velmora.ru/")});
+    if (c.answer) {
+      description.on_permission([&asked, answer = *c.answer](WebviewHandle, PermissionKind kind) {
+        asked.push_back(kind);
+        return answer;
+      });
+    }
+    auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+    ASSERT_TRUE(made.has_value()) << made.error().description;
+    FakeWebView& webview = *environment->controller->webview;
+    EXPECT_EQ(webview.scripts, c.refused ? std::vector<std::wstring>{pointer_lock_refusal_script}
+                                         : std::vector<std::wstring>{});
+    auto capture = make_fake<FakeScreenCapture>();
+    ASSERT_TRUE(webview.screen_capture);
+    EXPECT_EQ(webview.screen_capture->Invoke(webview.webview_ptr(), capture.get()), S_OK);
+    EXPECT_EQ(capture->cancel.value_or(FALSE), c.refused ? TRUE : FALSE);
+    const std::vector<PermissionKind> kinds{PermissionKind::pointer_lock, PermissionKind::screen_capture};
+    EXPECT_EQ(asked, c.answer ? kinds : std::vector<PermissionKind>{});
+  }
+}
+
 TEST_F(BuiltWindow, ContextMenuOffersOnlySavesThatReachTheDownloadPolicy) {
   FakeWebView& webview = *environment->controller->webview;
   ASSERT_TRUE(webview.context_menu);
@@ -1099,6 +1137,10 @@ TEST_F(BuiltWindow, ZoomKeysStepThroughTheSharedLevels) {
                            {{VK_CONTROL}, VK_SUBTRACT, 1.1, true},
                            {{VK_CONTROL}, '0', 1.0, true},
                            {{VK_CONTROL}, VK_OEM_MINUS, 0.9, true},
+                           {{VK_CONTROL}, VK_NUMPAD0, 1.0, true},
+                           // Keypad 0 without NumLock is Insert: Ctrl+Insert stays the page's (copy).
+                           {{VK_CONTROL}, VK_OEM_MINUS, 0.9, true},
+                           {{VK_CONTROL}, VK_INSERT, 0.9, false},
                            {{VK_CONTROL}, VK_NUMPAD0, 1.0, true},
                            {{}, VK_OEM_PLUS, 1.0, false},
                            {{VK_CONTROL, VK_MENU}, VK_OEM_PLUS, 1.0, false},
