@@ -1,5 +1,6 @@
 #include "shell/gtk/downloads.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -9,13 +10,12 @@
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/object_data.hpp"
 #include "shell/refusal.hpp"
 
 namespace velmora::shell::gtk {
 
 namespace {
-
-constexpr const char* watch_key = "velmora-download-watch";
 
 // What the shell remembers about one download between its start and its end.
 struct DownloadWatch {
@@ -27,9 +27,9 @@ struct DownloadWatch {
   bool reported = false;        // its end was reported already
 };
 
-DownloadWatch* watch_of(WebKitDownload* download) {
-  return static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), watch_key));
-}
+constexpr ObjectDataKey<DownloadWatch> download_watch_key{"velmora-download-watch"};
+
+DownloadWatch* watch_of(WebKitDownload* download) { return object_data(download, download_watch_key); }
 
 std::optional<std::filesystem::path> path_of_uri(const gchar* uri) {
   if (uri == nullptr) return std::nullopt;
@@ -93,10 +93,9 @@ void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download
     GtkWebviewWindow* window = view != nullptr ? static_cast<GtkShellApp*>(app)->window_of(view) : nullptr;
     if (window == nullptr || !window->download_handler() || !*window->download_handler()) return false;
 
-    auto* watch = new DownloadWatch{window->download_handler(), window->handle(), std::nullopt};
+    auto watch = std::make_unique<DownloadWatch>(window->download_handler(), window->handle());
     watch->url = parse_engine_url(webkit_uri_request_get_uri(webkit_download_get_request(download)));
-    g_object_set_data_full(G_OBJECT(download), watch_key, watch,
-                           [](gpointer data) { delete static_cast<DownloadWatch*>(data); });
+    give_to_object(download, download_watch_key, std::move(watch));
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);

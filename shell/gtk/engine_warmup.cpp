@@ -32,9 +32,8 @@ EngineWarmup EngineWarmup::start(WebKitWebContext* context, const url::Url& app_
   // the window's first load then reuses.
   std::string document = "<!doctype html>";
   if (networked) {
-    gchar* href = g_markup_escape_text(app_origin.href().c_str(), -1);
-    document += std::string("<link rel=\"preconnect\" href=\"") + href + "\">";
-    g_free(href);
+    const GCharPtr href(g_markup_escape_text(app_origin.href().c_str(), -1));
+    document += std::string("<link rel=\"preconnect\" href=\"") + href.get() + "\">";
   }
   webkit_web_view_load_html(warmup.view_.get(), document.c_str(), "about:blank");
   return warmup;

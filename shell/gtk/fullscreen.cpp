@@ -1,7 +1,10 @@
 #include "shell/gtk/fullscreen.hpp"
 
+#include <memory>
+
 #include "shell/fullscreen.hpp"
 #include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/object_data.hpp"
 
 namespace velmora::shell::gtk {
 namespace {
@@ -14,6 +17,8 @@ struct FullscreenState {
   GtkWidget* menu_bar;
   FullscreenKeeper<Placement> keeper;
 };
+
+constexpr ObjectDataKey<FullscreenState> fullscreen_state_key{"velmora-fullscreen"};
 
 // The page's element leaves fullscreen only when the page is told; the
 // engine has no call for it, so the program asks the document, in a script
@@ -77,14 +82,12 @@ gboolean on_can_activate_accel(GtkWidget* menu_bar, guint /*signal*/, gpointer d
   });
 }
 
-void free_state(gpointer data) { delete static_cast<FullscreenState*>(data); }
-
 }  // namespace
 
 void connect_fullscreen(GtkWidget* window, WebKitWebView* view, GtkWidget* menu_bar) {
   // Kept by the window, which outlives the view and the menu bar inside it.
-  auto* state = new FullscreenState{GTK_WINDOW(window), view, menu_bar, {}};
-  g_object_set_data_full(G_OBJECT(window), "velmora-fullscreen", state, &free_state);
+  FullscreenState* state = give_to_object(window, fullscreen_state_key,
+                                          std::make_unique<FullscreenState>(GTK_WINDOW(window), view, menu_bar));
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter), state);
   g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave), state);
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), state);

@@ -55,5 +55,6 @@ struct BoxedUnref {
 };
 template <class T, void (*unref)(T*)>
 using BoxedPtr = std::unique_ptr<T, BoxedUnref<T, unref>>;
+using GBytesPtr = BoxedPtr<GBytes, g_bytes_unref>;
 
 }  // namespace velmora::shell::gtk

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/gtk/object_data.hpp"
+
 namespace velmora::shell::gtk {
 
 namespace {
@@ -70,6 +72,8 @@ struct KeyWatch {
   std::vector<GdkAccelerator> keys;
   HeldKeys held;
 };
+
+constexpr ObjectDataKey<KeyWatch> key_watch_key{"velmora-held-keys"};
 
 bool is_menu_key(const KeyWatch& watch, const GdkEventKey& event) {
   const guint keyval = gdk_keyval_to_lower(event.keyval);
@@ -142,15 +146,14 @@ GtkWidget* build_menu_bar(const MenuBar& bar, GtkAccelGroup* accelerators, MenuA
 }
 
 void fire_accelerators_once(GtkWidget* window, const MenuBar& bar) {
-  auto* watch = new KeyWatch;
+  auto made = std::make_unique<KeyWatch>();
   for (const Submenu& submenu : bar.entries) {
     for (const MenuItem& item : submenu.items) {
       if (!item.accelerator) continue;
-      if (const auto key = to_gdk(*item.accelerator)) watch->keys.push_back(*key);
+      if (const auto key = to_gdk(*item.accelerator)) made->keys.push_back(*key);
     }
   }
-  g_object_set_data_full(G_OBJECT(window), "velmora-held-keys", watch,
-                         [](gpointer data) { delete static_cast<KeyWatch*>(data); });
+  KeyWatch* watch = give_to_object(window, key_watch_key, std::move(made));
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), watch);
   g_signal_connect(window, "key-release-event", G_CALLBACK(on_key_release), watch);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), watch);

@@ -64,11 +64,11 @@ void set_default_window_icon(const std::optional<Image>& icon) {
   if (!icon || icon->width == 0 || icon->height == 0 || icon->width > 4096 || icon->height > 4096) return;
   const std::size_t row = std::size_t{icon->width} * 4;
   if (icon->rgba.size() != row * icon->height) return;
-  GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+  // The pixbuf takes its own reference to the copied pixels.
+  const GBytesPtr bytes(g_bytes_new(icon->rgba.data(), icon->rgba.size()));
   const GObjectPtr<GdkPixbuf> pixbuf = GObjectPtr<GdkPixbuf>::adopt(
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
                                 static_cast<int>(icon->height), static_cast<int>(row)));
-  g_bytes_unref(bytes);
   if (pixbuf) gtk_window_set_default_icon(pixbuf.get());
 }
 

@@ -3,10 +3,12 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "shell/gtk/callback_guard.hpp"
+#include "shell/gtk/object_data.hpp"
 #include "shell/zoom.hpp"
 
 namespace velmora::shell::gtk {
@@ -17,6 +19,8 @@ struct ZoomState {
   double level = default_zoom;
   WheelZoom wheel;
 };
+
+constexpr ObjectDataKey<ZoomState> zoom_state_key{"velmora-zoom"};
 
 void apply(ZoomState& state, ZoomStep step) {
   state.level = next_zoom(webkit_web_view_get_zoom_level(state.view), step);
@@ -115,14 +119,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (webkit_web_view_get_zoom_level(view) != state.level) webkit_web_view_set_zoom_level(view, state.level);
 }
 
-void free_state(gpointer data) { delete static_cast<ZoomState*>(data); }
-
 }  // namespace
 
 void connect_zoom(GtkWidget* window, WebKitWebView* view) {
   // Kept by the window, which outlives the view packed into it.
-  auto* state = new ZoomState{view, default_zoom, {}};
-  g_object_set_data_full(G_OBJECT(window), "velmora-zoom", state, &free_state);
+  ZoomState* state = give_to_object(window, zoom_state_key, std::make_unique<ZoomState>(view, default_zoom));
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), state);
   gtk_widget_add_events(GTK_WIDGET(view), GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), state);

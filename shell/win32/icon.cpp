@@ -1,7 +1,9 @@
 #include "shell/win32/icon.hpp"
 
-#include <cstring>
+#include <cstdint>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "shell/shell.hpp"
 
@@ -19,11 +21,28 @@ BITMAPINFO top_down_bgra(LONG width, LONG height) {
   return info;
 }
 
-// The group's image that fits this size best, scaled to it where the group
-// has no image of its own for it.
+// The group's image of this size, or, for a size the group has no image of
+// (20 and 40 pixels at 125 %), the next larger one scaled down: a reduced
+// image stays sharp where an enlarged one blurs. The common controls that
+// the manifest asks for have the function that does so; the toolchain's
+// import library lacks it, so it is looked up, and without it the system
+// scales whichever image is nearest.
 IconPtr load_group_icon(int size) noexcept {
-  return IconPtr(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(app_icon_group),
-                                               IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+  using ScaleDownFn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+  static const auto scale_down = [] {
+    const HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+    return controls != nullptr ? reinterpret_cast<ScaleDownFn>(reinterpret_cast<void*>(
+                                     GetProcAddress(controls, "LoadIconWithScaleDown")))
+                               : nullptr;
+  }();
+  const HINSTANCE self = GetModuleHandleW(nullptr);
+  if (scale_down != nullptr) {
+    HICON icon = nullptr;
+    return SUCCEEDED(scale_down(self, MAKEINTRESOURCEW(app_icon_group), size, size, &icon)) ? IconPtr(icon)
+                                                                                             : nullptr;
+  }
+  return IconPtr(
+      static_cast<HICON>(LoadImageW(self, MAKEINTRESOURCEW(app_icon_group), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
 }
 
 // A system size at a DPI other than the system's needs Windows 10 1607 or
@@ -47,9 +66,9 @@ HICON make_icon(const Image& image) noexcept {
   BITMAPINFO info = top_down_bgra(static_cast<LONG>(image.width), static_cast<LONG>(image.height));
   void* bits = nullptr;
   HDC screen = GetDC(nullptr);
-  HBITMAP colour = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const BitmapPtr colour(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   ReleaseDC(nullptr, screen);
-  if (colour == nullptr) return nullptr;
+  if (!colour) return nullptr;
   auto* out = static_cast<std::uint8_t*>(bits);
   for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
     out[i] = image.rgba[i + 2];
@@ -58,13 +77,39 @@ HICON make_icon(const Image& image) noexcept {
     out[i + 3] = image.rgba[i + 3];
   }
   // With a 32-bit colour bitmap the alpha channel decides; the mask only
-  // has to exist.
-  HBITMAP mask = CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr);
-  ICONINFO icon{TRUE, 0, 0, mask, colour};
-  HICON made = mask != nullptr ? CreateIconIndirect(&icon) : nullptr;
-  if (mask != nullptr) DeleteObject(mask);
-  DeleteObject(colour);
-  return made;
+  // has to exist. The icon copies both bitmaps.
+  const BitmapPtr mask(CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr));
+  if (!mask) return nullptr;
+  ICONINFO icon{TRUE, 0, 0, mask.get(), colour.get()};
+  return CreateIconIndirect(&icon);
+}
+
+std::optional<Image> image_of(HICON icon) noexcept {
+  ICONINFO parts{};
+  if (icon == nullptr || !GetIconInfo(icon, &parts)) return std::nullopt;
+  // GetIconInfo hands out copies of both bitmaps, the caller's to delete.
+  const BitmapPtr colour(parts.hbmColor);
+  const BitmapPtr mask(parts.hbmMask);
+  BITMAP bitmap{};
+  if (!colour || GetObjectW(colour.get(), sizeof bitmap, &bitmap) == 0 || bitmap.bmWidth <= 0 ||
+      bitmap.bmHeight <= 0) {
+    return std::nullopt;
+  }
+  BITMAPINFO info = top_down_bgra(bitmap.bmWidth, bitmap.bmHeight);
+  Image image;
+  try {
+    image.rgba.resize(static_cast<std::size_t>(bitmap.bmWidth) * static_cast<std::size_t>(bitmap.bmHeight) * 4);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  image.width = static_cast<std::uint32_t>(bitmap.bmWidth);
+  image.height = static_cast<std::uint32_t>(bitmap.bmHeight);
+  HDC screen = GetDC(nullptr);
+  const int rows = GetDIBits(screen, colour.get(), 0, image.height, image.rgba.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (rows != bitmap.bmHeight) return std::nullopt;
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4) std::swap(image.rgba[i], image.rgba[i + 2]);
+  return image;
 }
 
 WindowIcons load_window_icons(UINT dpi, const Image& fallback) noexcept {
@@ -82,30 +127,7 @@ namespace velmora::shell {
 std::optional<Image> load_default_window_icon() {
   const int size = GetSystemMetrics(SM_CXICON) > 0 ? GetSystemMetrics(SM_CXICON) : 32;  // icons are square
   const win32::IconPtr icon = win32::load_group_icon(size);
-  if (!icon) return std::nullopt;
-  std::optional<Image> result;
-  ICONINFO parts{};
-  if (GetIconInfo(icon.get(), &parts)) {
-    BITMAP bitmap{};
-    if (parts.hbmColor != nullptr && GetObjectW(parts.hbmColor, sizeof bitmap, &bitmap) != 0 &&
-        bitmap.bmWidth > 0 && bitmap.bmHeight > 0) {
-      BITMAPINFO info = win32::top_down_bgra(bitmap.bmWidth, bitmap.bmHeight);
-      Image image;
-      image.width = static_cast<std::uint32_t>(bitmap.bmWidth);
-      image.height = static_cast<std::uint32_t>(bitmap.bmHeight);
-      image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-      HDC screen = GetDC(nullptr);
-      const int rows = GetDIBits(screen, parts.hbmColor, 0, image.height, image.rgba.data(), &info, DIB_RGB_COLORS);
-      ReleaseDC(nullptr, screen);
-      if (rows == bitmap.bmHeight) {
-        for (std::size_t i = 0; i < image.rgba.size(); i += 4) std::swap(image.rgba[i], image.rgba[i + 2]);
-        result = std::move(image);
-      }
-    }
-    if (parts.hbmColor != nullptr) DeleteObject(parts.hbmColor);
-    if (parts.hbmMask != nullptr) DeleteObject(parts.hbmMask);
-  }
-  return result;
+  return win32::image_of(icon.get());
 }
 
 }  // namespace velmora::shell

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "shell/app_context.hpp"
@@ -19,10 +20,19 @@ inline constexpr WORD app_icon_group = 32512;
 // The caller destroys it.
 [[nodiscard]] HICON make_icon(const Image& image) noexcept;
 
+// The pixels of an icon's colour image, rows from the top; none for a
+// missing icon or one without a colour image.
+[[nodiscard]] std::optional<Image> image_of(HICON icon) noexcept;
+
 struct IconDestroyer {
   void operator()(HICON icon) const noexcept { DestroyIcon(icon); }
 };
 using IconPtr = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroyer>;
+
+struct GdiObjectDeleter {
+  void operator()(HGDIOBJ object) const noexcept { DeleteObject(object); }
+};
+using BitmapPtr = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectDeleter>;
 
 // A window's two icons: the small one of its title bar and the big one of
 // the task bar and the window switcher.
@@ -31,10 +41,11 @@ struct WindowIcons {
   IconPtr big_icon;
 };
 
-// The window icons at the sizes the system uses at this DPI, each the icon
-// group's image that fits its size best (the group holds every size from
-// 100 to 200 %), so none is an image scaled for the other. Where the group
-// cannot be loaded, `fallback`'s pixels; null where neither gives an icon.
+// The window icons at the sizes the system uses at this DPI, each made from
+// the icon group for its own size (the group's image of that size, or the
+// next larger one scaled down), so neither is the other's image stretched.
+// Where the group cannot be loaded, `fallback`'s pixels; null where neither
+// gives an icon.
 [[nodiscard]] WindowIcons load_window_icons(UINT dpi, const Image& fallback) noexcept;
 
 }  // namespace velmora::shell::win32

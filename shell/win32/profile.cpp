@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "shell/profile_folder.hpp"
+#include "shell/win32/com.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/text.hpp"
 
@@ -11,16 +12,14 @@ namespace velmora::shell::win32 {
 
 Result<std::wstring> profile_folder(std::string_view identifier) {
   if (auto checked = check_profile_folder_name(identifier); !checked) return std::unexpected(checked.error());
-  wchar_t* local = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local);
+  // The system allocates the path even when it fails.
+  CoTaskString local;
+  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, local.put());
   if (FAILED(hr)) {
-    CoTaskMemFree(local);
     return std::unexpected(error_from("could not find the local application data folder", hr,
                                       "Не удалось найти папку локальных данных приложений пользователя."));
   }
-  std::wstring folder = std::wstring(local) + L"\\" + to_wide(identifier);
-  CoTaskMemFree(local);
-  return folder;
+  return local.str() + L"\\" + to_wide(identifier);
 }
 
 }  // namespace velmora::shell::win32

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -15,42 +13,7 @@
 #include "shell/gtk/navigation_verdict.hpp"
 #include "shell/gtk/page_guard/let_through_list.hpp"
 #include "shell/shell.hpp"
-
-// ---- Allocation that fails on demand ----------------------------------------
-// Every plain allocation of this test program goes through here, so a test
-// can make the next ones fail as they would with no memory left.
-namespace {
-std::atomic<bool> refuse_memory{false};
-std::atomic<int> refused_allocations{0};
-
-void* allocate(std::size_t size) {
-  if (refuse_memory.load()) {
-    ++refused_allocations;
-    throw std::bad_alloc();
-  }
-  if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-
-void* allocate(std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept { return allocate(size, tag); }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return allocate(size, tag); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
+#include "tests/support/failing_allocator.hpp"
 
 namespace {
 
@@ -59,6 +22,8 @@ using gtk::FrameScope;
 using gtk::NavigationFacts;
 using gtk::NavigationVerdict;
 using gtk::PolicyAnswer;
+using velmora::test_support::refuse_memory;
+using velmora::test_support::refused_allocations;
 
 // ---- The navigation verdict ---------------------------------------------------
 
@@ -255,10 +220,10 @@ TEST(GtkMainFrameLoad, NoMemoryInsideTheHandlerEndsNothing) {
       {
         gtk::MainFrameTracker tracker;
         tracker.let_through("https://elsewhere.example/a-long-enough-path-to-need-memory");
-        refuse_memory = true;
+        refuse_memory(true);
         tracker.main_frame_load_started("https://elsewhere.example/a-long-enough-path-to-need-memory");
-        refuse_memory = false;
-        const bool failed_allocation = refused_allocations.load() > 0;
+        refuse_memory(false);
+        const bool failed_allocation = refused_allocations() > 0;
         const bool provisional = tracker.main_frame_provisional();
         std::exit(failed_allocation && provisional ? 0 : 1);
       },
@@ -279,7 +244,7 @@ struct Asking {
   NavigationVerdict settle() {
     const NavigationFacts facts{.target_parses = true, .has_policy = true, .frame_content_scheme = true};
     return gtk::settle_navigation(facts, [&](NavigationFacts& asked) {
-      if (memory_runs_out) refuse_memory = true;
+      if (memory_runs_out) refuse_memory(true);
       const std::string href = target.href();
       asked.announced = tracker.take_announcement(href);
       if (policy_throws) throw std::runtime_error("the policy failed");
@@ -295,10 +260,10 @@ TEST(GtkNavigationDecision, ForeignNavigationWithNoMemoryLeftIsIgnored) {
         asking.tracker.announced(asking.target.href());
         asking.memory_runs_out = true;
         const NavigationVerdict verdict = asking.settle();
-        refuse_memory = false;
+        refuse_memory(false);
         // Refused, not left to the engine; nothing was let through for the
         // page guard, and no load was started or stopped: the page stays.
-        const bool ok = refused_allocations.load() > 0 && verdict == NavigationVerdict::ignore &&
+        const bool ok = refused_allocations() > 0 && verdict == NavigationVerdict::ignore &&
                         !asking.tracker.was_let_through(asking.target.href()) &&
                         !asking.tracker.main_frame_provisional() && !asking.tracker.take_stopped_load();
         std::exit(ok ? 0 : 1);
@@ -339,10 +304,10 @@ TEST(GtkPageGuard, NoMemoryForALetThroughUrlEndsNothing) {
       {
         velmora::shell::gtk::page_guard::LetThroughList list;
         list.add("https://elsewhere.example/kept");
-        refuse_memory = true;
+        refuse_memory(true);
         list.add("https://elsewhere.example/a-long-enough-path-to-need-memory");
-        refuse_memory = false;
-        const bool ok = refused_allocations.load() > 0 && list.contains("https://elsewhere.example/kept") &&
+        refuse_memory(false);
+        const bool ok = refused_allocations() > 0 && list.contains("https://elsewhere.example/kept") &&
                         !list.contains("https://elsewhere.example/a-long-enough-path-to-need-memory");
         std::exit(ok ? 0 : 1);
       },
@@ -370,12 +335,12 @@ TEST(GtkSetupHook, AThrowingHookWithNoMemoryLeftIsStillAFailure) {
         NoWindows app;
         const auto failure = velmora::shell::call_setup_hook(
             [](velmora::shell::App&) -> velmora::shell::Result<void> {
-              refuse_memory = true;
+              refuse_memory(true);
               throw 1;
             },
             app);
-        refuse_memory = false;
-        std::exit(failure.has_value() && refused_allocations.load() > 0 ? 0 : 1);
+        refuse_memory(false);
+        std::exit(failure.has_value() && refused_allocations() > 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

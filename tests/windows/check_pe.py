@@ -5,9 +5,10 @@
 
 It fails (status 1, one line per fault) unless: the subsystem is the GUI;
 the resource directory holds exactly RT_VERSION 1, RT_GROUP_ICON 32512,
-RT_ICON 1..9 and RT_MANIFEST 1, each only in language 0x0409; the version
+RT_ICON 1..7 and RT_MANIFEST 1, each only in language 0x0409; the version
 resource has the fixed fields and exactly the five strings; the icon group
-has its nine entries pointing at PNG images identical to icons/icon-N.png;
+has its seven entries, 16, 24, 32, 48, 64, 128 and 256 pixels in that order,
+pointing at icon images 1 to 7, PNGs identical to icons/icon-N.png;
 the manifest is byte for byte the one in the source tree; and the
 task-dialog function is a load-time import of the common controls, beside
 the web view's loader.
@@ -20,7 +21,7 @@ from xml.etree import ElementTree
 import pefile
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
-SIZES = (16, 20, 24, 32, 40, 48, 64, 128, 256)
+SIZES = (16, 24, 32, 48, 64, 128, 256)
 LANG = 0x0409
 
 

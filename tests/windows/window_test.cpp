@@ -569,15 +569,20 @@ Result<ComPtr<ICoreWebView2Environment>> no_renewal(ICoreWebView2Environment*) {
   return fail("no second environment here");
 }
 
-// The width in pixels of an icon's image; 0 for no icon.
+// The width in pixels of an icon's image; 0 for no icon, or one destroyed.
 int icon_width(HICON icon) {
-  ICONINFO parts{};
-  if (icon == nullptr || !GetIconInfo(icon, &parts)) return 0;
-  BITMAP bitmap{};
-  GetObjectW(parts.hbmColor != nullptr ? parts.hbmColor : parts.hbmMask, sizeof bitmap, &bitmap);
-  if (parts.hbmColor != nullptr) DeleteObject(parts.hbmColor);
-  if (parts.hbmMask != nullptr) DeleteObject(parts.hbmMask);
-  return bitmap.bmWidth;
+  const auto image = image_of(icon);
+  return image ? static_cast<int>(image->width) : 0;
+}
+
+// The logo is a rounded square: clear corners, an opaque middle. An image
+// scaled from nothing, or a blank one, is not.
+void expect_logo(const Image& icon) {
+  ASSERT_EQ(icon.rgba.size(), std::size_t{icon.width} * icon.height * 4);
+  auto alpha = [&](std::uint32_t x, std::uint32_t y) { return icon.rgba[(y * icon.width + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_EQ(alpha(icon.width - 1, icon.height - 1), 0);
+  EXPECT_EQ(alpha(icon.width / 2, icon.height / 8), 255);
 }
 
 HICON held_icon(HWND hwnd, WPARAM kind) {
@@ -914,24 +919,34 @@ class BuiltWindow : public Window {
 
 // The title bar's small icon and the task bar's big one, each drawn at its
 // own size for the window's scale, never one image scaled for both; a move
-// to a monitor of another scale gives both anew and lets the old ones go.
+// to a monitor of another scale (125 %, whose sizes the icon group has no
+// image of, 150 %, 200 %) gives both anew and lets the old ones go.
 TEST_F(BuiltWindow, IconsAtTheSizesOfItsScaleAndAnewWhenItChanges) {
   const HWND hwnd = window->hwnd();
 
   const UINT dpi = GetDpiForWindow(hwnd);
-  const HICON small_icon = held_icon(hwnd, ICON_SMALL);
-  const HICON big_icon = held_icon(hwnd, ICON_BIG);
+  HICON small_icon = held_icon(hwnd, ICON_SMALL);
+  HICON big_icon = held_icon(hwnd, ICON_BIG);
   EXPECT_EQ(icon_width(small_icon), GetSystemMetricsForDpi(SM_CXSMICON, dpi)) << dpi << " dpi";
   EXPECT_EQ(icon_width(big_icon), GetSystemMetricsForDpi(SM_CXICON, dpi)) << dpi << " dpi";
   EXPECT_NE(small_icon, big_icon);
 
-  RECT frame{};
-  ASSERT_TRUE(GetWindowRect(hwnd, &frame));
-  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&frame));
-  EXPECT_EQ(icon_width(held_icon(hwnd, ICON_SMALL)), 24) << "150 %";
-  EXPECT_EQ(icon_width(held_icon(hwnd, ICON_BIG)), 48) << "150 %";
-  EXPECT_EQ(icon_width(small_icon), 0) << "the old small icon was not destroyed";
-  EXPECT_EQ(icon_width(big_icon), 0) << "the old big icon was not destroyed";
+  struct Scale {
+    UINT dpi;
+    int small_size, big_size;
+  };
+  for (const Scale scale : {Scale{120, 20, 40}, Scale{144, 24, 48}, Scale{192, 32, 64}}) {
+    SCOPED_TRACE(std::to_string(scale.dpi) + " dpi");
+    RECT frame{};
+    ASSERT_TRUE(GetWindowRect(hwnd, &frame));
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(scale.dpi, scale.dpi), reinterpret_cast<LPARAM>(&frame));
+    EXPECT_EQ(icon_width(held_icon(hwnd, ICON_SMALL)), scale.small_size);
+    EXPECT_EQ(icon_width(held_icon(hwnd, ICON_BIG)), scale.big_size);
+    EXPECT_EQ(icon_width(small_icon), 0) << "the old small icon was not destroyed";
+    EXPECT_EQ(icon_width(big_icon), 0) << "the old big icon was not destroyed";
+    small_icon = held_icon(hwnd, ICON_SMALL);
+    big_icon = held_icon(hwnd, ICON_BIG);
+  }
 }
 
 TEST_F(BuiltWindow, PageFullscreenCoversTheMonitorAndRestoresTheWindow) {
@@ -2038,44 +2053,38 @@ TEST(DefaultIcon, IconGroupAtTheSystemIconSizeAsRgba) {
   const int size = GetSystemMetrics(SM_CXICON) > 0 ? GetSystemMetrics(SM_CXICON) : 32;
   EXPECT_EQ(icon->width, static_cast<std::uint32_t>(size));
   EXPECT_EQ(icon->height, static_cast<std::uint32_t>(size));
-  ASSERT_EQ(icon->rgba.size(), std::size_t{icon->width} * icon->height * 4);
-  auto alpha = [&](std::uint32_t x, std::uint32_t y) { return icon->rgba[(y * icon->width + x) * 4 + 3]; };
-  // The logo is a rounded square: clear corners, an opaque middle.
-  EXPECT_EQ(alpha(0, 0), 0);
-  EXPECT_EQ(alpha(icon->width - 1, icon->height - 1), 0);
-  EXPECT_EQ(alpha(icon->width / 2, icon->height / 8), 255);
+  expect_logo(*icon);
 
   // And back into a Win32 icon with the same pixels for the window.
-  HICON handle = make_icon(*icon);
+  const IconPtr handle(make_icon(*icon));
   ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(icon_width(handle), size);
-  DestroyIcon(handle);
+  const auto again = image_of(handle.get());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->width, icon->width);
+  EXPECT_EQ(again->rgba, icon->rgba);
 }
 
-// From 100 to 200 %, the sizes the system asks for of a window's small and
-// big icon are images of their own in the group, not scaled from others.
-TEST(DefaultIcon, GroupHoldsEachWindowIconSizeFrom100To200Percent) {
-  const HMODULE self = GetModuleHandleW(nullptr);
-  const HRSRC group = FindResourceW(self, MAKEINTRESOURCEW(app_icon_group), RT_GROUP_ICON);
-  ASSERT_NE(group, nullptr);
-  auto* directory = static_cast<BYTE*>(LockResource(LoadResource(self, group)));
-  ASSERT_NE(directory, nullptr);
-  struct Row {
+// At 100, 125, 150 and 200 % the small and big window icons have the sizes
+// the system asks for and the logo in them, all from the icon group's seven
+// images: 20 and 40 pixels (125 %), which it has no image of, too.
+TEST(DefaultIcon, WindowIconsFromTheGroupAtEachScale) {
+  struct Scale {
     UINT dpi;
     int small_size, big_size;
   };
-  for (const Row row : {Row{96, 16, 32}, Row{120, 20, 40}, Row{144, 24, 48}, Row{192, 32, 64}}) {
-    EXPECT_EQ(GetSystemMetricsForDpi(SM_CXSMICON, row.dpi), row.small_size) << row.dpi << " dpi";
-    EXPECT_EQ(GetSystemMetricsForDpi(SM_CXICON, row.dpi), row.big_size) << row.dpi << " dpi";
-    for (const int size : {row.small_size, row.big_size}) {
-      const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
-      const HRSRC image = FindResourceW(self, MAKEINTRESOURCEW(id), RT_ICON);
-      ASSERT_NE(image, nullptr) << size;
-      // The images are PNG: the width is the first field of the header chunk.
-      const auto* png = static_cast<const BYTE*>(LockResource(LoadResource(self, image)));
-      ASSERT_GE(SizeofResource(self, image), 24u);
-      const int width = png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19];
-      EXPECT_EQ(width, size) << "the group's best image for " << size << " pixels";
+  for (const Scale scale : {Scale{96, 16, 32}, Scale{120, 20, 40}, Scale{144, 24, 48}, Scale{192, 32, 64}}) {
+    SCOPED_TRACE(std::to_string(scale.dpi) + " dpi");
+    EXPECT_EQ(GetSystemMetricsForDpi(SM_CXSMICON, scale.dpi), scale.small_size);
+    EXPECT_EQ(GetSystemMetricsForDpi(SM_CXICON, scale.dpi), scale.big_size);
+    // No fallback image: what the window gets can only come from the group.
+    const WindowIcons icons = load_window_icons(scale.dpi, Image{});
+    for (const auto& [icon, size] : {std::pair{icons.small_icon.get(), scale.small_size},
+                                     std::pair{icons.big_icon.get(), scale.big_size}}) {
+      const auto image = image_of(icon);
+      ASSERT_TRUE(image.has_value()) << size;
+      EXPECT_EQ(image->width, static_cast<std::uint32_t>(size));
+      EXPECT_EQ(image->height, static_cast<std::uint32_t>(size));
+      expect_logo(*image);
     }
   }
 }

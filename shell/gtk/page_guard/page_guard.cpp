@@ -14,18 +14,25 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
+#include <memory>
+
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/object_data.hpp"
 #include "shell/gtk/page_guard/let_through_list.hpp"
 #include "shell/gtk/page_guard/protocol.hpp"
 
-#include <cstring>
-
 namespace {
 
+using velmora::shell::gtk::give_to_object;
+using velmora::shell::gtk::GObjectPtr;
+using velmora::shell::gtk::object_data;
+using velmora::shell::gtk::ObjectDataKey;
 using velmora::shell::gtk::page_guard::announcement_message;
 using velmora::shell::gtk::page_guard::let_through_message;
 using velmora::shell::gtk::page_guard::stopped_url;
 using velmora::shell::gtk::page_guard::LetThroughList;
-constexpr const char* let_through_key = "velmora-let-through";
+constexpr ObjectDataKey<LetThroughList> let_through_key{"velmora-let-through"};
 
 // The listener, written for the program's own script world. It only reads the
 // event; cancelling stays with the navigation policy in the UI process.
@@ -55,36 +62,31 @@ void announce(const char* url, gpointer page_id) {
 void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer /*unused*/) {
   if (!webkit_frame_is_main_frame(frame)) return;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, guard_world);
-  if (context == nullptr) return;
-  JSCValue* install = jsc_context_evaluate(context, listener_script, -1);
-  JSCValue* callback = jsc_value_new_function(context, nullptr, G_CALLBACK(announce),
-                                              GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE,
-                                              1, G_TYPE_STRING);
-  if (install != nullptr && jsc_value_is_function(install)) {
-    JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, callback, G_TYPE_NONE);
-    if (result != nullptr) g_object_unref(result);
+  const auto context =
+      GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, guard_world));
+  if (!context) return;
+  const auto install = GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(context.get(), listener_script, -1));
+  const auto callback = GObjectPtr<JSCValue>::adopt(
+      jsc_value_new_function(context.get(), nullptr, G_CALLBACK(announce),
+                             GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE, 1, G_TYPE_STRING));
+  if (install && callback && jsc_value_is_function(install.get())) {
+    // The listener returns nothing; the value is let go at once.
+    const auto returned = GObjectPtr<JSCValue>::adopt(
+        jsc_value_function_call(install.get(), JSC_TYPE_VALUE, callback.get(), G_TYPE_NONE));
   }
   // A failing script leaves an exception in the context; clear it so it does
   // not surface anywhere else.
-  jsc_context_clear_exception(context);
-  g_object_unref(callback);
-  if (install != nullptr) g_object_unref(install);
-  g_object_unref(context);
+  jsc_context_clear_exception(context.get());
 }
 
 // The page's list, made on first use; null when there is no memory for one.
 LetThroughList* let_through_of(WebKitWebPage* page) noexcept {
-  auto* list = static_cast<LetThroughList*>(g_object_get_data(G_OBJECT(page), let_through_key));
-  if (list != nullptr) return list;
+  if (LetThroughList* list = object_data(page, let_through_key)) return list;
   try {
-    list = new LetThroughList();
+    return give_to_object(page, let_through_key, std::make_unique<LetThroughList>());
   } catch (...) {
     return nullptr;
   }
-  g_object_set_data_full(G_OBJECT(page), let_through_key, list,
-                         [](gpointer data) { delete static_cast<LetThroughList*>(data); });
-  return list;
 }
 
 gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer /*unused*/) noexcept {
