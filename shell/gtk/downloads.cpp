@@ -5,11 +5,11 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/engine_url.hpp"
+#include "shell/rules/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_app.hpp"
-#include "shell/refusal.hpp"
+#include "shell/rules/refusal.hpp"
 
 namespace velmora::shell::gtk {
 

@@ -1,6 +1,6 @@
 #include "shell/gtk/fullscreen.hpp"
 
-#include "shell/fullscreen.hpp"
+#include "shell/rules/fullscreen.hpp"
 #include "shell/gtk/callback_guard.hpp"
 
 namespace velmora::shell::gtk {

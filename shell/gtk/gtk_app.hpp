@@ -12,7 +12,7 @@
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/webview_window.hpp"
 #include "shell/shell.hpp"
-#include "shell/window_registry.hpp"
+#include "shell/rules/window_registry.hpp"
 
 namespace velmora::shell::gtk {
 

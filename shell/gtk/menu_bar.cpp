@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/rules/menu_keys.hpp"
+
 namespace velmora::shell::gtk {
 
 namespace {

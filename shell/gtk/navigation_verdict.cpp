@@ -1,6 +1,6 @@
 #include "shell/gtk/navigation_verdict.hpp"
 
-#include "shell/engine_url.hpp"
+#include "shell/rules/engine_url.hpp"
 
 namespace velmora::shell::gtk {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "shell/engine_url.hpp"
+#include "shell/rules/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/webview_window.hpp"
-#include "shell/refusal.hpp"
+#include "shell/rules/refusal.hpp"
 
 namespace velmora::shell::gtk {
 

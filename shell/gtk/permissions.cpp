@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "shell/gtk/webview_window.hpp"
-#include "shell/refusal.hpp"
+#include "shell/rules/refusal.hpp"
 
 namespace velmora::shell::gtk {
 

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <string>
 
-#include "shell/own_page.hpp"
-#include "shell/recovery.hpp"
+#include "shell/rules/own_page.hpp"
+#include "shell/rules/recovery.hpp"
 
 namespace velmora::shell::gtk {
 

@@ -11,6 +11,7 @@
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/window_icon.hpp"
+#include "shell/rules/backend.hpp"
 #include "shell/shell.hpp"
 
 namespace velmora::shell {

@@ -15,8 +15,9 @@
 #include "shell/gtk/page_guard.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/zoom.hpp"
-#include "shell/window_fit.hpp"
-#include "shell/refusal.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/rules/window_fit.hpp"
+#include "shell/rules/refusal.hpp"
 
 namespace velmora::shell::gtk {
 

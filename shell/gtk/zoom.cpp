@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "shell/gtk/callback_guard.hpp"
-#include "shell/zoom.hpp"
+#include "shell/rules/zoom.hpp"
 
 namespace velmora::shell::gtk {
 namespace {

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/engine_version.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/rules/engine_version.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/main_window.hpp"
 #include "shell/win32/missing_runtime.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/shell.hpp"
-#include "shell/window_registry.hpp"
+#include "shell/rules/window_registry.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/webview2.hpp"
 

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/drag_drop.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/rules/drag_drop.hpp"
+#include "shell/rules/menu_keys.hpp"
 #include "shell/win32/application.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/icon.hpp"
@@ -15,7 +17,7 @@
 #include "shell/win32/text.hpp"
 #include "shell/win32/translate.hpp"
 #include "shell/win32/zoom.hpp"
-#include "shell/window_fit.hpp"
+#include "shell/rules/window_fit.hpp"
 
 namespace velmora::shell::win32 {
 namespace {

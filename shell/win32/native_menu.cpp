@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/rules/menu_keys.hpp"
 #include "shell/win32/text.hpp"
 
 namespace velmora::shell::win32 {

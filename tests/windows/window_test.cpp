@@ -25,7 +25,7 @@
 
 #include "engine_stubs.hpp"
 #include "fake_events.hpp"
-#include "shell/own_page.hpp"
+#include "shell/rules/own_page.hpp"
 #include "shell/win32/application.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/icon.hpp"
