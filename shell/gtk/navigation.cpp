@@ -9,7 +9,7 @@
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/navigation_verdict.hpp"
 #include "shell/gtk/new_window.hpp"
-#include "shell/gtk/page_guard/protocol.hpp"
+#include "shell/gtk/web_process/protocol.hpp"
 #include "shell/gtk/webview_window.hpp"
 
 namespace velmora::shell::gtk {

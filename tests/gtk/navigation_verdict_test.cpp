@@ -14,7 +14,7 @@
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/navigation_verdict.hpp"
 #include "shell/rules/backend.hpp"
-#include "shell/gtk/page_guard/let_through_list.hpp"
+#include "shell/gtk/web_process/let_through_list.hpp"
 #include "shell/shell.hpp"
 
 // ---- Allocation that fails on demand ----------------------------------------

@@ -14,8 +14,8 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include "shell/gtk/page_guard/let_through_list.hpp"
-#include "shell/gtk/page_guard/protocol.hpp"
+#include "shell/gtk/web_process/let_through_list.hpp"
+#include "shell/gtk/web_process/protocol.hpp"
 
 #include <cstring>
 
