@@ -8,7 +8,7 @@
 #include "shell/rules/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/application.hpp"
 #include "shell/rules/refusal.hpp"
 
 namespace velmora::shell::gtk {

@@ -6,7 +6,7 @@
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/confinement.hpp"
 #include "shell/rules/backend.hpp"
-#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/application.hpp"
 #include "shell/gtk/webview_window.hpp"
 #include "url/url.hpp"
 

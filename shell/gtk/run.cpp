@@ -8,7 +8,7 @@
 
 #include "shell/gtk/confinement.hpp"
 #include "shell/gtk/engine_warmup.hpp"
-#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/application.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/rules/backend.hpp"

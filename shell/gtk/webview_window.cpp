@@ -8,7 +8,7 @@
 #include "shell/gtk/drop_guard.hpp"
 #include "shell/gtk/fullscreen.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/application.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/navigation.hpp"
 #include "shell/gtk/new_window.hpp"

@@ -9,7 +9,7 @@
 #include "shell/rules/menu_keys.hpp"
 #include "shell/rules/refusal.hpp"
 #include "shell/win32/com.hpp"
-#include "shell/win32/native_menu.hpp"
+#include "shell/win32/menu_bar.hpp"
 #include "shell/win32/text.hpp"
 #include "url/url.hpp"
 

@@ -1,7 +1,7 @@
 #include "shell/win32/zoom.hpp"
 
 #include "shell/win32/com.hpp"
-#include "shell/win32/native_menu.hpp"
+#include "shell/win32/menu_bar.hpp"
 
 namespace velmora::shell::win32 {
 namespace {

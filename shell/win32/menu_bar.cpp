@@ -1,4 +1,4 @@
-#include "shell/win32/native_menu.hpp"
+#include "shell/win32/menu_bar.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "shell/win32/main_window.hpp"
+#include "shell/win32/webview_window.hpp"
 
 #include <shellapi.h>
 
@@ -12,8 +12,8 @@
 #include "shell/rules/menu_keys.hpp"
 #include "shell/win32/application.hpp"
 #include "shell/win32/error.hpp"
-#include "shell/win32/icon.hpp"
-#include "shell/win32/missing_runtime.hpp"
+#include "shell/win32/window_icon.hpp"
+#include "shell/win32/start_failure.hpp"
 #include "shell/win32/text.hpp"
 #include "shell/win32/translate.hpp"
 #include "shell/win32/zoom.hpp"

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/application.hpp"
 
 #include <cstdio>
 #include <utility>
