@@ -70,7 +70,7 @@ ProcessLoss classify_termination(WebKitWebProcessTerminationReason reason) noexc
   return ProcessLoss::page_terminated;
 }
 
-WindowRecovery::WindowRecovery(GtkWebviewWindow& window, std::string start_href, std::string product)
+WindowRecovery::WindowRecovery(WebviewWindow& window, std::string start_href, std::string product)
     : window_(&window),
       view_(window.view()),
       monitor_(g_network_monitor_get_default()),

@@ -61,7 +61,7 @@ Application::Application(AppContext context, EnvironmentFactory factory)
 
 Application::~Application() = default;
 
-WebviewWindow* Application::get_webview_window(std::string_view label) { return windows_.find(label); }
+shell::WebviewWindow* Application::get_webview_window(std::string_view label) { return windows_.find(label); }
 
 Result<ICoreWebView2Environment*> Application::environment() {
   if (environment_) return environment_.get();
@@ -130,14 +130,14 @@ Result<ComPtr<ICoreWebView2Environment>> Application::renew_environment(ICoreWeb
   return ComPtr<ICoreWebView2Environment>::share(*renewed);
 }
 
-Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& description) {
+Result<shell::WebviewWindow*> Application::build_window(WebviewWindowBuilder&& description) {
   if (auto label_free = windows_.check_label(description.label()); !label_free) {
     return std::unexpected(label_free.error());
   }
-  auto window = [&]() -> Result<std::unique_ptr<MainWindow>> {
+  auto window = [&]() -> Result<std::unique_ptr<WebviewWindow>> {
     auto environment = this->environment();
     if (!environment) return std::unexpected(environment.error());
-    return MainWindow::create(*this, std::move(description), **environment, context_.default_window_icon,
+    return WebviewWindow::create(*this, std::move(description), **environment, context_.default_window_icon,
                               [this](ICoreWebView2Environment* lost) { return renew_environment(lost); });
   }();
   if (!window) {
@@ -147,7 +147,7 @@ Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& descript
   return windows_.add(std::move(*window));
 }
 
-void Application::window_destroyed(MainWindow& window) noexcept {
+void Application::window_destroyed(WebviewWindow& window) noexcept {
   windows_.remove(&window);
   if (windows_.empty()) PostQuitMessage(0);
 }

@@ -36,7 +36,7 @@ Result<void> run(Builder builder, AppContext context) {
   if (HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr)) {
     return std::unexpected(error_from("could not initialise COM", hr));
   }
-  if (auto registered = MainWindow::register_class(GetModuleHandleW(nullptr)); !registered) {
+  if (auto registered = win32::WebviewWindow::register_class(GetModuleHandleW(nullptr)); !registered) {
     return std::unexpected(registered.error());
   }
   MSG msg;
