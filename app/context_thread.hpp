@@ -1,18 +1,16 @@
 // The one thread the program starts itself: it builds the configuration
 // record with a stack of its own, so that work never depends on the entry
 // thread's stack size. std::thread cannot set a stack size, hence the OS
-// threads here.
+// threads here: POSIX threads in context_thread_posix.cpp, Win32 threads in
+// context_thread_win.cpp.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "shell/result.hpp"
-
-#ifndef _WIN32
-#include <pthread.h>
-#endif
 
 namespace velmora::app {
 
@@ -32,11 +30,11 @@ using ThreadBody = std::move_only_function<void() noexcept>;
 // joined by then is joined when this object goes away.
 class Thread {
  public:
-#ifdef _WIN32
-  explicit Thread(void* handle) noexcept : handle_(handle) {}
-#else
-  explicit Thread(pthread_t thread) noexcept : thread_(thread), joinable_(true) {}
-#endif
+  // The operating system's handle of the thread; each platform's source
+  // defines it.
+  struct Native;
+
+  explicit Thread(std::unique_ptr<Native> native) noexcept;
   Thread(Thread&& other) noexcept;
   Thread& operator=(Thread&&) = delete;
   ~Thread();
@@ -44,12 +42,7 @@ class Thread {
   void join() noexcept;
 
  private:
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  pthread_t thread_{};
-  bool joinable_ = false;
-#endif
+  std::unique_ptr<Native> native_;
 };
 
 // Creates a thread that runs body. The error describes the operating

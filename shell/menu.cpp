@@ -1,6 +1,5 @@
 #include "shell/menu.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -48,18 +47,11 @@ constexpr std::array<Spelling, 13> modifier_spellings{{
 }};
 
 // The canonical names of the keys that are neither characters nor function
-// keys, with their meaning.
-struct NamedKeyName {
-  std::string_view canonical;
-  NamedKey key;
+// keys (rules/menu_keys.cpp gives each its meaning).
+constexpr std::array<std::string_view, 15> named_key_names{
+    "Enter", "Escape", "Space", "Tab", "Backspace", "Delete", "Insert", "Home",
+    "End", "PageUp", "PageDown", "Up", "Down", "Left", "Right",
 };
-constexpr std::array<NamedKeyName, 15> named_key_names{{
-    {"Enter", NamedKey::enter},   {"Escape", NamedKey::escape},     {"Space", NamedKey::space},
-    {"Tab", NamedKey::tab},       {"Backspace", NamedKey::backspace}, {"Delete", NamedKey::delete_key},
-    {"Insert", NamedKey::insert}, {"Home", NamedKey::home},         {"End", NamedKey::end},
-    {"PageUp", NamedKey::page_up}, {"PageDown", NamedKey::page_down}, {"Up", NamedKey::up},
-    {"Down", NamedKey::down},     {"Left", NamedKey::left},         {"Right", NamedKey::right},
-}};
 
 // Other spellings the notation accepts for a key, besides its canonical name.
 struct KeyAlias {
@@ -93,8 +85,8 @@ std::optional<std::string> canonical_key(std::string_view token) {
     return std::nullopt;
   }
   if (is_function_key(token)) return "F" + std::string(token.substr(1));
-  for (const NamedKeyName& key : named_key_names) {
-    if (iequals(token, key.canonical)) return std::string(key.canonical);
+  for (const std::string_view name : named_key_names) {
+    if (iequals(token, name)) return std::string(name);
   }
   for (const KeyAlias& key : key_aliases) {
     if (iequals(token, key.text)) return std::string(key.canonical);
@@ -140,35 +132,5 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   if (!have_key) return fail("accelerator " + quoted() + " has no key");
   return accelerator;
 }
-
-std::optional<KeyMeaning> key_meaning(std::string_view key) noexcept {
-  if (key.empty()) return std::nullopt;
-  if (key.size() == 1) {
-    const char c = key[0];
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || punctuation.find(c) != std::string_view::npos) {
-      return KeyMeaning{KeyMeaning::Kind::character, c};
-    }
-    return std::nullopt;
-  }
-  if (key == "Plus") return KeyMeaning{KeyMeaning::Kind::character, '+'};
-  // Canonical names only: "F" upper case, no leading zero.
-  if (key[0] == 'F' && is_function_key(key)) {
-    unsigned number = 0;
-    std::from_chars(key.data() + 1, key.data() + key.size(), number);
-    return KeyMeaning{KeyMeaning::Kind::function, 0, number};
-  }
-  for (const NamedKeyName& named : named_key_names) {
-    if (key == named.canonical) return KeyMeaning{KeyMeaning::Kind::named, 0, 0, named.key};
-  }
-  return std::nullopt;
-}
-
-KeyStroke HeldKeys::press(std::uint32_t code) {
-  if (std::find(held_.begin(), held_.end(), code) != held_.end()) return KeyStroke::repeat;
-  held_.push_back(code);
-  return KeyStroke::press;
-}
-
-void HeldKeys::release(std::uint32_t code) noexcept { std::erase(held_, code); }
 
 }  // namespace velmora::shell

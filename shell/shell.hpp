@@ -13,7 +13,8 @@
 //    answer of its kind, never the engine's default: the navigation
 //    cancelled with the page kept, the new window denied, the permission
 //    denied, the download cancelled, the authentication cancelled, the
-//    page's save refused. refusal.hpp holds that table; both backends use it.
+//    page's save refused. rules/refusal.hpp holds that table; both backends use
+//    it, and rules/backend.hpp the other rules that only backends keep.
 #pragma once
 
 #include <cstdint>
@@ -149,35 +150,6 @@ using PermissionHandler = std::move_only_function<PermissionAnswer(WebviewHandle
 // Shared: the shell reaches it from the start and from the end of downloads.
 using DownloadHandler = std::shared_ptr<std::function<bool(WebviewHandle, DownloadNotice)>>;
 
-// Whether a window may show `target`: its navigation handler's answer (the
-// application's origin); a window without one keeps no origin. Asked for
-// loads the shell starts itself (recoveries, retries) and for authentication.
-[[nodiscard]] bool navigation_allowed(NavigationHandler& navigation, const url::Url& target);
-
-// Authentication the engine asks for, decided the same way by every backend
-// and not a policy of the program's own:
-//  - a server's HTTP authentication (401: Basic, Digest, NTLM, Negotiate) is
-//    left to the engine's own prompt only for a request the window's
-//    navigation handler allows (the application's origin); for any other
-//    request, and for one whose URL does not parse, it is cancelled without
-//    a prompt, so no other site can ask for the user's password in the
-//    program's window;
-//  - a proxy's (407) is always left to the engine's prompt: it asks for the
-//    password of the user's own network, set up by the user or an
-//    administrator, not for anything of the page's origin, and without it the
-//    program reaches no server at all. A backend whose engine does not tell a
-//    proxy's challenge from a server's (the Windows web view reports both by
-//    one event with the request's URL) asks as for a server, the refusing
-//    side; a proxy's challenge for the application's own requests still
-//    gets its prompt there;
-//  - client certificates are left to the engine and the system: whatever
-//    certificate store and selection the platform offers, unchanged.
-enum class AuthenticationAnswer : std::uint8_t { engine_prompt, cancel };
-enum class Challenger : std::uint8_t { server, proxy };
-[[nodiscard]] AuthenticationAnswer answer_authentication(Challenger challenger,
-                                                         const std::optional<url::Url>& request,
-                                                         NavigationHandler& navigation);
-
 // ---- Menu events -------------------------------------------------------------
 
 // A window of the application. Defined before the handler types below because
@@ -222,7 +194,7 @@ struct ExternalUrl {
 //    refuses the drag; on Windows the web view refuses it and files dropped
 //    on the window are taken and left unused). A drag that starts inside the
 //    program (text or an image dragged within the page) stays the page's.
-//    Off, every drag reaches the page. drag_drop.hpp decides it for both
+//    Off, every drag reaches the page. rules/drag_drop.hpp decides it for both
 //    backends.
 //  - menu: the window's menu bar; unset, none. Accelerators as menu.hpp says.
 //  - the handlers: as each handler type above says.
@@ -353,20 +325,5 @@ class Builder {
 // system's icon size (32 where the system reports none), as RGBA; nullopt
 // when it cannot be loaded. Implemented by the backend that is linked in.
 [[nodiscard]] std::optional<Image> load_default_window_icon();
-
-// Ends the process after a failed setup hook, with the shell's report.
-[[noreturn]] void fail_setup(const Error& error);
-
-// The one way the shell ends the process: standard output and standard error
-// are flushed, then the process ends with `status` at once. The event loop
-// has run and the engine's own threads may still be alive: static
-// destructors and exit handlers running under them could crash or hang, so
-// none run.
-[[noreturn]] void end_process(int status) noexcept;
-
-// Runs the setup hook as every backend does: its error, or an error for an
-// exception that escapes it, so that a hook that throws gets the same report
-// and status as one that fails.
-[[nodiscard]] std::optional<Error> call_setup_hook(SetupHook hook, App& app) noexcept;
 
 }  // namespace velmora::shell

@@ -6,12 +6,12 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/engine_url.hpp"
+#include "shell/gtk/application.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/object_data.hpp"
-#include "shell/refusal.hpp"
+#include "shell/rules/engine_url.hpp"
+#include "shell/rules/refusal.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -90,7 +90,7 @@ void on_finished(WebKitDownload* download, gpointer /*unused*/) noexcept {
 void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer app) noexcept {
   const bool watched = guarded<bool>(false, [&] {
     WebKitWebView* view = webkit_download_get_web_view(download);
-    GtkWebviewWindow* window = view != nullptr ? static_cast<GtkShellApp*>(app)->window_of(view) : nullptr;
+    WebviewWindow* window = view != nullptr ? static_cast<Application*>(app)->window_of(view) : nullptr;
     if (window == nullptr || !window->download_handler() || !*window->download_handler()) return false;
 
     auto watch = std::make_unique<DownloadWatch>(window->download_handler(), window->handle());
@@ -127,7 +127,7 @@ std::filesystem::path proposed_destination(std::string_view suggested_name) {
   return candidate;
 }
 
-void connect_downloads(GtkShellApp& app, WebKitWebContext* context) {
+void connect_downloads(Application& app, WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &app);
 }
 

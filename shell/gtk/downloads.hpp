@@ -10,13 +10,13 @@
 
 namespace velmora::shell::gtk {
 
-class GtkShellApp;
+class Application;
 
 // Where the engine's own choice would save a file: the user's download folder
 // (the home folder where there is none), with a number added to the name
 // when the file exists already.
 [[nodiscard]] std::filesystem::path proposed_destination(std::string_view suggested_name);
 
-void connect_downloads(GtkShellApp& app, WebKitWebContext* context);
+void connect_downloads(Application& app, WebKitWebContext* context);
 
 }  // namespace velmora::shell::gtk

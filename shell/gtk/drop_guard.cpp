@@ -1,6 +1,6 @@
 #include "shell/gtk/drop_guard.hpp"
 
-#include "shell/drag_drop.hpp"
+#include "shell/rules/drag_drop.hpp"
 
 namespace velmora::shell::gtk {
 

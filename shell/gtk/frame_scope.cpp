@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "shell/engine_url.hpp"
+#include "shell/rules/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 
 namespace velmora::shell::gtk {

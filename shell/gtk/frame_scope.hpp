@@ -28,7 +28,7 @@ enum class FrameScope : unsigned char { main_frame, subframe, unknown };
 class MainFrameTracker {
  public:
   // The page's top frame announced a navigation it is starting (see
-  // page_guard/); the decision for it follows closely.
+  // web_process/); the decision for it follows closely.
   void announced(std::string href);
   // Whether `href` was announced; a match is used up.
   [[nodiscard]] bool take_announcement(std::string_view href);

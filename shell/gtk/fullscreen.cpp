@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "shell/fullscreen.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/object_data.hpp"
+#include "shell/rules/fullscreen.hpp"
 
 namespace velmora::shell::gtk {
 namespace {

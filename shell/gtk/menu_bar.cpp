@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/gtk/object_data.hpp"
+#include "shell/rules/menu_keys.hpp"
 
 namespace velmora::shell::gtk {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "shell/engine_url.hpp"
+#include "shell/rules/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/navigation_verdict.hpp"
 #include "shell/gtk/new_window.hpp"
-#include "shell/gtk/page_guard/protocol.hpp"
+#include "shell/gtk/web_process/protocol.hpp"
 #include "shell/gtk/webview_window.hpp"
 
 namespace velmora::shell::gtk {
@@ -28,7 +28,7 @@ const gchar* request_uri(WebKitNavigationAction* action) {
 // verdict. The announcement is looked up (and used up) and the policy asked
 // only when the verdict needs them; should that fail, the navigation is
 // refused (settle_navigation).
-gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecision* decision) {
+gboolean decide_navigation(WebviewWindow& window, WebKitNavigationPolicyDecision* decision) {
   auto* policy_decision = WEBKIT_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const bool new_window_gesture = is_new_window_gesture(action);
@@ -79,7 +79,7 @@ gboolean decide_navigation(GtkWebviewWindow& window, WebKitNavigationPolicyDecis
   return TRUE;
 }
 
-gboolean decide_response(GtkWebviewWindow& window, WebKitResponsePolicyDecision* decision) {
+gboolean decide_response(WebviewWindow& window, WebKitResponsePolicyDecision* decision) {
   ResponseFacts facts{.main_frame_main_resource =
                           webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE};
   if (facts.main_frame_main_resource) {
@@ -103,7 +103,7 @@ gboolean refuse(WebKitPolicyDecision* decision) noexcept {
 
 gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) noexcept {
-  auto& window = *static_cast<GtkWebviewWindow*>(self);
+  auto& window = *static_cast<WebviewWindow*>(self);
   try {
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
@@ -124,7 +124,7 @@ gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message, gp
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return TRUE;
   guarded<int>(0, [&] {
     if (auto target = parse_engine_url(g_variant_get_string(parameters, nullptr))) {
-      static_cast<GtkWebviewWindow*>(self)->main_frame().announced(target->href());
+      static_cast<WebviewWindow*>(self)->main_frame().announced(target->href());
     }
     return 0;
   });
@@ -132,7 +132,7 @@ gboolean on_user_message(WebKitWebView* /*view*/, WebKitUserMessage* message, gp
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
-  MainFrameTracker& main_frame = static_cast<GtkWebviewWindow*>(self)->main_frame();
+  MainFrameTracker& main_frame = static_cast<WebviewWindow*>(self)->main_frame();
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       main_frame.main_frame_load_started(webkit_web_view_get_uri(view));
@@ -156,7 +156,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) 
 // would then show its error page in place of the page that was there.
 gboolean on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* failing_uri, GError* error,
                         gpointer self) noexcept {
-  MainFrameTracker& main_frame = static_cast<GtkWebviewWindow*>(self)->main_frame();
+  MainFrameTracker& main_frame = static_cast<WebviewWindow*>(self)->main_frame();
   main_frame.main_frame_settled();
   (void)main_frame.take_stopped_load();
   if (error == nullptr) return FALSE;
@@ -169,7 +169,7 @@ gboolean on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gcha
 
 }  // namespace
 
-void connect_navigation(GtkWebviewWindow& window) {
+void connect_navigation(WebviewWindow& window) {
   g_signal_connect(window.view(), "decide-policy", G_CALLBACK(on_decide_policy), &window);
   g_signal_connect(window.view(), "user-message-received", G_CALLBACK(on_user_message), &window);
   g_signal_connect(window.view(), "load-changed", G_CALLBACK(on_load_changed), &window);

@@ -5,8 +5,8 @@
 
 namespace velmora::shell::gtk {
 
-class GtkWebviewWindow;
+class WebviewWindow;
 
-void connect_navigation(GtkWebviewWindow& window);
+void connect_navigation(WebviewWindow& window);
 
 }  // namespace velmora::shell::gtk

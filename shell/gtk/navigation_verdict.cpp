@@ -1,6 +1,6 @@
 #include "shell/gtk/navigation_verdict.hpp"
 
-#include "shell/engine_url.hpp"
+#include "shell/rules/engine_url.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -16,7 +16,7 @@ bool frame_content_scheme(const url::Url& target) noexcept {
 // WebKitGTK 2.50 does not say it. There a refused navigation is ignored
 // when it is known to be the page's own:
 //  - the page's top frame announced it (links, forms, script, anything the
-//    page starts itself: see page_guard/);
+//    page starts itself: see web_process/);
 //  - it is a redirect while the main frame is loading (the new page has no
 //    frames yet, so the redirect is the main frame's);
 //  - its scheme is one no frame could show.

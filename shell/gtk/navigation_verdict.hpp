@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "shell/gtk/frame_scope.hpp"
-#include "shell/refusal.hpp"
+#include "shell/rules/refusal.hpp"
 #include "url/url.hpp"
 
 namespace velmora::shell::gtk {

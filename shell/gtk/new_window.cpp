@@ -2,17 +2,17 @@
 
 #include <utility>
 
-#include "shell/engine_url.hpp"
+#include "shell/rules/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/webview_window.hpp"
-#include "shell/refusal.hpp"
+#include "shell/rules/refusal.hpp"
 
 namespace velmora::shell::gtk {
 
 namespace {
 
 // Asks the policy about a new window for `uri` (see answer_new_window).
-NewWindowAnswer::Kind ask(GtkWebviewWindow& window, const gchar* uri) {
+NewWindowAnswer::Kind ask(WebviewWindow& window, const gchar* uri) {
   // The engine gives no window features with a new-window request; the
   // opener and its browser environment are the asking web view and its context.
   WindowFeatures features;
@@ -27,7 +27,7 @@ const gchar* request_uri(WebKitNavigationAction* action) {
 
 // Puts the action's new-window request to the window's policy and returns
 // its answer (deny when there is none or it cannot be asked); opens nothing.
-NewWindowAnswer::Kind ask_new_window(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept {
+NewWindowAnswer::Kind ask_new_window(WebviewWindow& window, WebKitNavigationAction* action) noexcept {
   return answer_or_refuse<RequestKind::new_window>([&] { return ask(window, request_uri(action)); });
 }
 
@@ -72,7 +72,7 @@ void show_toplevel(WebKitWebView* view, gpointer /*unused*/) noexcept {
 
 }  // namespace
 
-void carry_out_new_window_gesture(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept {
+void carry_out_new_window_gesture(WebviewWindow& window, WebKitNavigationAction* action) noexcept {
   if (ask_new_window(window, action) != NewWindowAnswer::Kind::allow) return;
   guarded(0, [&] {
     WebKitWebView* view = open_engine_window_of(window.view());
@@ -100,7 +100,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   // `create` answers are made by the program's own window code; this shell
   // has no such window to hand, so anything but allow opens nothing.
-  if (ask_new_window(*static_cast<GtkWebviewWindow*>(self), action) == NewWindowAnswer::Kind::allow) {
+  if (ask_new_window(*static_cast<WebviewWindow*>(self), action) == NewWindowAnswer::Kind::allow) {
     g_object_set_data_full(G_OBJECT(view), allowed_key, g_strdup(request_uri(action)), g_free);
     webkit_policy_decision_use(decision);
   } else {
@@ -123,7 +123,7 @@ bool allowed_at_policy_decision(WebKitWebView* view, WebKitNavigationAction* act
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) noexcept {
   return guarded<GtkWidget*>(nullptr, [&]() -> GtkWidget* {
     if (!allowed_at_policy_decision(view, action) &&
-        ask_new_window(*static_cast<GtkWebviewWindow*>(self), action) != NewWindowAnswer::Kind::allow) {
+        ask_new_window(*static_cast<WebviewWindow*>(self), action) != NewWindowAnswer::Kind::allow) {
       return nullptr;
     }
     WebKitWebView* opened = open_engine_window_of(view);
@@ -134,7 +134,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 
 }  // namespace
 
-void connect_new_window(GtkWebviewWindow& window) {
+void connect_new_window(WebviewWindow& window) {
   g_signal_connect(window.view(), "decide-policy", G_CALLBACK(on_decide_policy), &window);
   g_signal_connect(window.view(), "create", G_CALLBACK(on_create), &window);
 }

@@ -9,7 +9,7 @@
 
 namespace velmora::shell::gtk {
 
-class GtkWebviewWindow;
+class WebviewWindow;
 
 // A link or form followed with the middle button, or with Ctrl or Shift
 // held: the user asks for a new window, and WebKitGTK leaves it to the
@@ -21,8 +21,8 @@ class GtkWebviewWindow;
 // allows, opens the target in a window of the engine's own, as shell.hpp
 // says allow means. The navigation itself is the caller's to ignore: the
 // asking page stays where it is.
-void carry_out_new_window_gesture(GtkWebviewWindow& window, WebKitNavigationAction* action) noexcept;
+void carry_out_new_window_gesture(WebviewWindow& window, WebKitNavigationAction* action) noexcept;
 
-void connect_new_window(GtkWebviewWindow& window);
+void connect_new_window(WebviewWindow& window);
 
 }  // namespace velmora::shell::gtk

@@ -1,4 +1,4 @@
-// The UI side of the page guard (page_guard/page_guard.cpp): loading the
+// The UI side of the page guard (web_process/page_guard.cpp): loading the
 // web-process module into the profile's web processes, and the engine
 // setting it relies on.
 #pragma once

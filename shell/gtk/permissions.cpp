@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "shell/gtk/webview_window.hpp"
-#include "shell/refusal.hpp"
+#include "shell/rules/refusal.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -51,7 +51,7 @@ namespace {
 // Every request is answered here, so the engine never shows a prompt of its
 // own and never applies its defaults (which would allow pointer lock).
 gboolean on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest* request, gpointer self) noexcept {
-  auto& window = *static_cast<GtkWebviewWindow*>(self);
+  auto& window = *static_cast<WebviewWindow*>(self);
   PermissionHandler& policy = window.permission_handler();
   if (!policy) return FALSE;
   const PermissionAnswer answer =
@@ -72,7 +72,7 @@ gboolean on_permission_request(WebKitWebView* /*view*/, WebKitPermissionRequest*
 // navigator.permissions.query: the state the policy would give a request of
 // that kind.
 gboolean on_query_permission_state(WebKitWebView* /*view*/, WebKitPermissionStateQuery* query, gpointer self) noexcept {
-  auto& window = *static_cast<GtkWebviewWindow*>(self);
+  auto& window = *static_cast<WebviewWindow*>(self);
   PermissionHandler& policy = window.permission_handler();
   if (!policy) return FALSE;
   const gchar* name = webkit_permission_state_query_get_name(query);
@@ -93,7 +93,7 @@ gboolean on_query_permission_state(WebKitWebView* /*view*/, WebKitPermissionStat
 
 }  // namespace
 
-void connect_permissions(GtkWebviewWindow& window) {
+void connect_permissions(WebviewWindow& window) {
   g_signal_connect(window.view(), "permission-request", G_CALLBACK(on_permission_request), &window);
   g_signal_connect(window.view(), "query-permission-state", G_CALLBACK(on_query_permission_state), &window);
 }

@@ -10,13 +10,13 @@
 
 namespace velmora::shell::gtk {
 
-class GtkWebviewWindow;
+class WebviewWindow;
 
 // The kind of an engine permission request; `other` for one the shell does not know.
 [[nodiscard]] PermissionKind permission_kind(WebKitPermissionRequest* request) noexcept;
 // The kind named by a Permissions API query ("geolocation", "camera", ...).
 [[nodiscard]] PermissionKind permission_kind(std::string_view query_name) noexcept;
 
-void connect_permissions(GtkWebviewWindow& window);
+void connect_permissions(WebviewWindow& window);
 
 }  // namespace velmora::shell::gtk

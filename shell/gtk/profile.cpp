@@ -4,7 +4,7 @@
 
 #include "shell/gtk/confinement.hpp"
 #include "shell/gtk/page_guard.hpp"
-#include "shell/profile_folder.hpp"
+#include "shell/rules/profile_folder.hpp"
 
 namespace velmora::shell::gtk {
 

@@ -5,7 +5,8 @@
 
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/confinement.hpp"
-#include "shell/gtk/gtk_app.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/gtk/application.hpp"
 #include "shell/gtk/webview_window.hpp"
 #include "url/url.hpp"
 
@@ -69,7 +70,7 @@ ProcessLoss classify_termination(WebKitWebProcessTerminationReason reason) noexc
   return ProcessLoss::page_terminated;
 }
 
-WindowRecovery::WindowRecovery(GtkWebviewWindow& window, std::string start_href, std::string product)
+WindowRecovery::WindowRecovery(WebviewWindow& window, std::string start_href, std::string product)
     : window_(&window),
       view_(window.view()),
       monitor_(g_network_monitor_get_default()),

@@ -10,12 +10,12 @@
 #include <chrono>
 #include <string>
 
-#include "shell/own_page.hpp"
-#include "shell/recovery.hpp"
+#include "shell/rules/own_page.hpp"
+#include "shell/rules/recovery.hpp"
 
 namespace velmora::shell::gtk {
 
-class GtkWebviewWindow;
+class WebviewWindow;
 
 // What a failed load's error means to the rules: the engine reports the
 // network library's own errors (resolver, socket, TLS, HTTP session) next to
@@ -33,7 +33,7 @@ class WindowRecovery {
  public:
   // Made once the window's navigation handlers are connected, so that their
   // load-failed rules (loads the shell cancelled itself) answer first.
-  WindowRecovery(GtkWebviewWindow& window, std::string start_href, std::string product);
+  WindowRecovery(WebviewWindow& window, std::string start_href, std::string product);
   ~WindowRecovery();
   WindowRecovery(const WindowRecovery&) = delete;
   WindowRecovery& operator=(const WindowRecovery&) = delete;
@@ -64,7 +64,7 @@ class WindowRecovery {
   // Whether a page of our own took the engine's place.
   bool handle_failure(recovery::LoadFailure failure, const char* failing_uri);
 
-  GtkWebviewWindow* window_;
+  WebviewWindow* window_;
   WebKitWebView* view_;
   GNetworkMonitor* monitor_;  // the process-wide default; never released
   std::string start_href_;

@@ -8,9 +8,10 @@
 
 #include "shell/gtk/confinement.hpp"
 #include "shell/gtk/engine_warmup.hpp"
-#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/application.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/window_icon.hpp"
+#include "shell/rules/backend.hpp"
 #include "shell/shell.hpp"
 
 namespace velmora::shell {
@@ -23,7 +24,7 @@ constexpr int unconfined_status = 101;
 
 struct RunState {
   SetupHook setup;
-  gtk::GtkShellApp* app;
+  gtk::Application* app;
   bool set_up = false;
 };
 
@@ -72,7 +73,7 @@ Result<void> run(Builder builder, AppContext context) {
   if (application == nullptr) return fail("GTK could not create the application");
   int status = 0;
   {
-    gtk::GtkShellApp app(application, std::move(context), std::move(*profile), std::move(warmup));
+    gtk::Application app(application, std::move(context), std::move(*profile), std::move(warmup));
     RunState state{builder.setup_hook(), &app};
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), &state);
     status = g_application_run(G_APPLICATION(application), 0, nullptr);

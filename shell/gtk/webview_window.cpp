@@ -3,21 +3,22 @@
 #include <optional>
 #include <utility>
 
+#include "shell/gtk/application.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/drop_guard.hpp"
 #include "shell/gtk/fullscreen.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/navigation.hpp"
 #include "shell/gtk/new_window.hpp"
 #include "shell/gtk/page_guard.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/zoom.hpp"
-#include "shell/engine_url.hpp"
-#include "shell/own_page.hpp"
-#include "shell/refusal.hpp"
-#include "shell/window_fit.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/rules/engine_url.hpp"
+#include "shell/rules/own_page.hpp"
+#include "shell/rules/refusal.hpp"
+#include "shell/rules/window_fit.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -67,7 +68,7 @@ gboolean on_authenticate(WebKitWebView* /*view*/, WebKitAuthenticationRequest* r
         asking = parse_engine_url(text.get());
       }
     }
-    return answer_authentication(challenger, asking, static_cast<GtkWebviewWindow*>(self)->navigation_handler());
+    return answer_authentication(challenger, asking, static_cast<WebviewWindow*>(self)->navigation_handler());
   });
   if (answer == AuthenticationAnswer::engine_prompt) return FALSE;
   webkit_authentication_request_cancel(request);
@@ -125,7 +126,7 @@ gboolean on_first_map(GtkWidget* window, GdkEvent* /*event*/, gpointer data) noe
 
 }  // namespace
 
-GtkWebviewWindow::GtkWebviewWindow(GtkShellApp& app, WebviewWindowBuilder& description)
+WebviewWindow::WebviewWindow(Application& app, WebviewWindowBuilder& description)
     : app_(&app),
       label_(description.label()),
       navigation_(std::move(description.navigation_handler())),
@@ -134,9 +135,9 @@ GtkWebviewWindow::GtkWebviewWindow(GtkShellApp& app, WebviewWindowBuilder& descr
       download_(std::move(description.download_handler())),
       menu_event_(std::move(description.menu_event_handler())) {}
 
-Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& app,
+Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
                                                                    WebviewWindowBuilder&& description) {
-  std::unique_ptr<GtkWebviewWindow> self(new GtkWebviewWindow(app, description));
+  std::unique_ptr<WebviewWindow> self(new WebviewWindow(app, description));
 
   const GObjectPtr<WebKitSettings> settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), description.devtools_enabled() ? TRUE : FALSE);
@@ -163,14 +164,14 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
   int menu_height = 0;
   GtkWidget* menu_bar = nullptr;
   if (description.menu()) {
-    GtkShellApp* owner = &app;
+    Application* owner = &app;
     const std::string label = self->label_;
     // The menu outlives nothing: it is destroyed with the window. It reaches
     // the window through the application, by label, so it never calls into
     // a window object that is gone.
     menu_bar = build_menu_bar(*description.menu(), self->accelerators_,
                                          [owner, label](const std::string& item_id) {
-                                           auto* window = static_cast<GtkWebviewWindow*>(owner->get_webview_window(label));
+                                           auto* window = static_cast<WebviewWindow*>(owner->get_webview_window(label));
                                            if (window != nullptr) window->deliver_menu_event(item_id);
                                          });
     fire_accelerators_once(self->window_, *description.menu());
@@ -211,7 +212,7 @@ Result<std::unique_ptr<GtkWebviewWindow>> GtkWebviewWindow::create(GtkShellApp& 
   return self;
 }
 
-GtkWebviewWindow::~GtkWebviewWindow() {
+WebviewWindow::~WebviewWindow() {
   recovery_.reset();
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   if (window_ != nullptr) {
@@ -220,26 +221,26 @@ GtkWebviewWindow::~GtkWebviewWindow() {
   }
 }
 
-App& GtkWebviewWindow::app() noexcept { return *app_; }
+App& WebviewWindow::app() noexcept { return *app_; }
 
-Result<url::Url> GtkWebviewWindow::url() { return shown_url(webkit_web_view_get_uri(view_)); }
+Result<url::Url> WebviewWindow::url() { return shown_url(webkit_web_view_get_uri(view_)); }
 
-Result<void> GtkWebviewWindow::reload() {
+Result<void> WebviewWindow::reload() {
   webkit_web_view_reload(view_);
   return {};
 }
 
-Result<void> GtkWebviewWindow::navigate(url::Url target) {
+Result<void> WebviewWindow::navigate(url::Url target) {
   webkit_web_view_load_uri(view_, target.href().c_str());
   return {};
 }
 
-void GtkWebviewWindow::deliver_menu_event(const std::string& item_id) {
+void WebviewWindow::deliver_menu_event(const std::string& item_id) {
   if (menu_event_) menu_event_(*this, MenuEvent{item_id});
 }
 
-void GtkWebviewWindow::on_destroy(GtkWidget* /*widget*/, gpointer self) noexcept {
-  auto* window = static_cast<GtkWebviewWindow*>(self);
+void WebviewWindow::on_destroy(GtkWidget* /*widget*/, gpointer self) noexcept {
+  auto* window = static_cast<WebviewWindow*>(self);
   window->recovery_.reset();
   // GTK is destroying the widgets already: the object must not destroy them again.
   g_signal_handlers_disconnect_by_data(window->window_, window);

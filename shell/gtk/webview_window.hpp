@@ -15,17 +15,17 @@
 
 namespace velmora::shell::gtk {
 
-class GtkShellApp;
+class Application;
 
-class GtkWebviewWindow final : public WebviewWindow {
+class WebviewWindow final : public shell::WebviewWindow {
  public:
   // Makes the window from the description, starts loading its start URL and
   // shows it.
-  [[nodiscard]] static Result<std::unique_ptr<GtkWebviewWindow>> create(GtkShellApp& app,
+  [[nodiscard]] static Result<std::unique_ptr<WebviewWindow>> create(Application& app,
                                                                        WebviewWindowBuilder&& description);
-  ~GtkWebviewWindow() override;
-  GtkWebviewWindow(const GtkWebviewWindow&) = delete;
-  GtkWebviewWindow& operator=(const GtkWebviewWindow&) = delete;
+  ~WebviewWindow() override;
+  WebviewWindow(const WebviewWindow&) = delete;
+  WebviewWindow& operator=(const WebviewWindow&) = delete;
 
   App& app() noexcept override;
   std::string_view label() const noexcept override { return label_; }
@@ -34,7 +34,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   Result<void> navigate(url::Url target) override;
 
   [[nodiscard]] WebKitWebView* view() const noexcept { return view_; }
-  [[nodiscard]] GtkShellApp& shell_app() const noexcept { return *app_; }
+  [[nodiscard]] Application& shell_app() const noexcept { return *app_; }
   [[nodiscard]] WebviewHandle handle() const noexcept { return WebviewHandle{view_}; }
 
   // The description's handlers, as the signal handlers reach them; each may
@@ -46,11 +46,11 @@ class GtkWebviewWindow final : public WebviewWindow {
   MainFrameTracker& main_frame() noexcept { return main_frame_; }
 
  private:
-  GtkWebviewWindow(GtkShellApp& app, WebviewWindowBuilder& description);
+  WebviewWindow(Application& app, WebviewWindowBuilder& description);
   void deliver_menu_event(const std::string& item_id);
   static void on_destroy(GtkWidget* widget, gpointer self) noexcept;
 
-  GtkShellApp* app_;
+  Application* app_;
   std::string label_;
   GtkWidget* window_ = nullptr;  // owned by GTK's list of toplevels
   WebKitWebView* view_ = nullptr;

@@ -9,7 +9,7 @@
 
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/object_data.hpp"
-#include "shell/zoom.hpp"
+#include "shell/rules/zoom.hpp"
 
 namespace velmora::shell::gtk {
 namespace {

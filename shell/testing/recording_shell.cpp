@@ -7,6 +7,8 @@
 #include <pthread.h>
 #endif
 
+#include "shell/rules/backend.hpp"
+
 namespace velmora::shell::testing {
 
 std::string refusal(Op op) {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell/rules/window_registry.hpp"
 #include "shell/shell.hpp"
-#include "shell/window_registry.hpp"
 
 namespace velmora::shell::testing {
 

@@ -3,30 +3,18 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/engine_version.hpp"
+#include "shell/rules/engine_version.hpp"
 #include "shell/win32/error.hpp"
-#include "shell/win32/main_window.hpp"
-#include "shell/win32/missing_runtime.hpp"
+#include "shell/win32/webview_window.hpp"
+#include "shell/win32/start_failure.hpp"
 #include "shell/win32/profile.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
 
-// The event loop's first message; the setup hook runs when it arrives.
-constexpr UINT ready_message = WM_APP + 2;
-
 using EnvironmentCreated = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                     IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                                     ICoreWebView2Environment*>;
-
-// Per-monitor scaling, so the web view renders sharply and logical sizes
-// follow the monitor the window is on. Looked up: Windows 10 1703 and later.
-void use_per_monitor_scaling() noexcept {
-  using SetContextFn = BOOL(WINAPI*)(HANDLE);
-  const auto set = reinterpret_cast<SetContextFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
-  if (set != nullptr) set(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)));  // per monitor, version 2
-}
 
 }  // namespace
 
@@ -73,7 +61,7 @@ Application::Application(AppContext context, EnvironmentFactory factory)
 
 Application::~Application() = default;
 
-WebviewWindow* Application::get_webview_window(std::string_view label) { return windows_.find(label); }
+shell::WebviewWindow* Application::get_webview_window(std::string_view label) { return windows_.find(label); }
 
 Result<ICoreWebView2Environment*> Application::environment() {
   if (environment_) return environment_.get();
@@ -142,14 +130,14 @@ Result<ComPtr<ICoreWebView2Environment>> Application::renew_environment(ICoreWeb
   return ComPtr<ICoreWebView2Environment>::share(*renewed);
 }
 
-Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& description) {
+Result<shell::WebviewWindow*> Application::build_window(WebviewWindowBuilder&& description) {
   if (auto label_free = windows_.check_label(description.label()); !label_free) {
     return std::unexpected(label_free.error());
   }
-  auto window = [&]() -> Result<std::unique_ptr<MainWindow>> {
+  auto window = [&]() -> Result<std::unique_ptr<WebviewWindow>> {
     auto environment = this->environment();
     if (!environment) return std::unexpected(environment.error());
-    return MainWindow::create(*this, std::move(description), **environment, context_.default_window_icon,
+    return WebviewWindow::create(*this, std::move(description), **environment, context_.default_window_icon,
                               [this](ICoreWebView2Environment* lost) { return renew_environment(lost); });
   }();
   if (!window) {
@@ -159,7 +147,7 @@ Result<WebviewWindow*> Application::build_window(WebviewWindowBuilder&& descript
   return windows_.add(std::move(*window));
 }
 
-void Application::window_destroyed(MainWindow& window) noexcept {
+void Application::window_destroyed(WebviewWindow& window) noexcept {
   windows_.remove(&window);
   if (windows_.empty()) PostQuitMessage(0);
 }
@@ -172,41 +160,3 @@ bool Application::translate_accelerator(MSG& msg) noexcept {
 }
 
 }  // namespace velmora::shell::win32
-
-namespace velmora::shell {
-
-Result<void> run(Builder builder, AppContext context) {
-  using namespace win32;
-  use_per_monitor_scaling();
-  if (HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr)) {
-    return std::unexpected(error_from("could not initialise COM", hr));
-  }
-  if (auto registered = MainWindow::register_class(GetModuleHandleW(nullptr)); !registered) {
-    return std::unexpected(registered.error());
-  }
-  MSG msg;
-  // Gives the thread its message queue before the first message is posted.
-  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-  PostThreadMessageW(GetCurrentThreadId(), ready_message, 0, 0);
-
-  int status = 0;
-  {
-    Application app(std::move(context));
-    const SetupHook setup = builder.setup_hook();
-    BOOL got;
-    while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
-      if (msg.hwnd == nullptr && msg.message == ready_message) {
-        if (auto failure = call_setup_hook(setup, app)) fail_setup(*failure);
-        continue;
-      }
-      if (app.translate_accelerator(msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (got == 0) status = static_cast<int>(msg.wParam);
-  }
-  CoUninitialize();
-  end_process(status);
-}
-
-}  // namespace velmora::shell

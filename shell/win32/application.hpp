@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "shell/shell.hpp"
-#include "shell/window_registry.hpp"
+#include "shell/rules/window_registry.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/webview2.hpp"
 
 namespace velmora::shell::win32 {
 
-class MainWindow;
+class WebviewWindow;
 
 // How long a creation step that failed for a passing reason waits before
 // it is tried again.
@@ -32,8 +32,8 @@ class Application final : public App {
   explicit Application(AppContext context, EnvironmentFactory factory = {});
   ~Application() override;
 
-  WebviewWindow* get_webview_window(std::string_view label) override;
-  Result<WebviewWindow*> build_window(WebviewWindowBuilder&& description) override;
+  shell::WebviewWindow* get_webview_window(std::string_view label) override;
+  Result<shell::WebviewWindow*> build_window(WebviewWindowBuilder&& description) override;
 
   // A runtime older than the window's answers need, found at start: its
   // dialog is shown (the start fails with the error returned, and no other
@@ -41,7 +41,7 @@ class Application final : public App {
   [[nodiscard]] Error runtime_too_old(std::string_view found);
 
   // Called once a window is gone; the last one ends the event loop.
-  void window_destroyed(MainWindow& window) noexcept;
+  void window_destroyed(WebviewWindow& window) noexcept;
   bool translate_accelerator(MSG& msg) noexcept;
 
  private:
@@ -55,7 +55,7 @@ class Application final : public App {
   ComPtr<ICoreWebView2Environment> environment_;
   HRESULT last_failure_ = S_OK;   // of the last environment asked for
   bool user_told_ = false;  // a dialog of its own (no runtime, too old a one) has told the user
-  WindowRegistry<MainWindow> windows_;
+  WindowRegistry<WebviewWindow> windows_;
 };
 
 // Runs the thread's messages until `done` says so, for the engine's

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "shell/fullscreen.hpp"
+#include "shell/rules/fullscreen.hpp"
 #include "shell/win32/webview2.hpp"
 
 namespace velmora::shell::win32 {

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "shell/profile_folder.hpp"
+#include "shell/rules/profile_folder.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/text.hpp"

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/own_page.hpp"
-#include "shell/recovery.hpp"
+#include "shell/rules/own_page.hpp"
+#include "shell/rules/recovery.hpp"
 #include "shell/result.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/webview2.hpp"

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <utility>
 
-#include "shell/engine_url.hpp"
-#include "shell/refusal.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/rules/engine_url.hpp"
+#include "shell/rules/menu_keys.hpp"
+#include "shell/rules/refusal.hpp"
 #include "shell/win32/com.hpp"
-#include "shell/win32/native_menu.hpp"
+#include "shell/win32/menu_bar.hpp"
 #include "shell/win32/text.hpp"
 #include "url/url.hpp"
 

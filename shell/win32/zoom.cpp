@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "shell/win32/com.hpp"
-#include "shell/win32/native_menu.hpp"
+#include "shell/win32/menu_bar.hpp"
 
 namespace velmora::shell::win32 {
 namespace {

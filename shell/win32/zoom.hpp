@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "shell/win32/webview2.hpp"
-#include "shell/zoom.hpp"
+#include "shell/rules/zoom.hpp"
 
 namespace velmora::shell::win32 {
 

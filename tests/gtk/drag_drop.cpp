@@ -34,7 +34,7 @@
 
 namespace {
 
-using velmora::shell::gtk::GtkWebviewWindow;
+using velmora::shell::gtk::WebviewWindow;
 
 constexpr const char* app_host = "127.0.0.1";
 constexpr const char* foreign_host = "localhost";
@@ -135,19 +135,19 @@ void serve(SoupServer* /*server*/, SoupServerMessage* msg, const char* path, GHa
 // ---- Windows and the mouse -----------------------------------------------------
 
 struct Windows {
-  GtkWebviewWindow* off = nullptr;
-  GtkWebviewWindow* on = nullptr;
+  WebviewWindow* off = nullptr;
+  WebviewWindow* on = nullptr;
 };
 Windows windows;
 
 // The window by its label: "off" or "on", its drag_drop_handler.
-GtkWebviewWindow* window_named(const std::string& name) { return name == "on" ? windows.on : windows.off; }
+WebviewWindow* window_named(const std::string& name) { return name == "on" ? windows.on : windows.off; }
 
 // A point of a web view as a share of its width and height, on the screen.
 struct Point {
   int x, y;
 };
-Point on_screen(GtkWebviewWindow* window, double across, double down) {
+Point on_screen(WebviewWindow* window, double across, double down) {
   GtkWidget* view = GTK_WIDGET(window->view());
   GtkWidget* top = gtk_widget_get_toplevel(view);
   int left = 0;
@@ -412,7 +412,7 @@ void build_scenario() {
        }});
 }
 
-velmora::shell::Result<GtkWebviewWindow*> make_window(velmora::shell::App& app, const std::string& name, int left,
+velmora::shell::Result<WebviewWindow*> make_window(velmora::shell::App& app, const std::string& name, int left,
                                                     bool drag_drop_handler) {
   auto start = velmora::url::parse(origin(app_host) + "/page?win=" + name);
   if (!start) return velmora::shell::fail("the page's URL does not parse");
@@ -421,7 +421,7 @@ velmora::shell::Result<GtkWebviewWindow*> make_window(velmora::shell::App& app, 
   if (!drag_drop_handler) window.disable_drag_drop_handler();
   auto built = std::move(window).build();
   if (!built) return std::unexpected(built.error());
-  auto* made = static_cast<GtkWebviewWindow*>(*built);
+  auto* made = static_cast<WebviewWindow*>(*built);
   // Beside each other, below the other program's window (at the top left).
   gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(made->view()))), left, 250);
   return made;

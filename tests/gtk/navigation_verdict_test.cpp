@@ -11,7 +11,8 @@
 
 #include "shell/gtk/frame_scope.hpp"
 #include "shell/gtk/navigation_verdict.hpp"
-#include "shell/gtk/page_guard/let_through_list.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/gtk/web_process/let_through_list.hpp"
 #include "shell/shell.hpp"
 #include "tests/support/failing_allocator.hpp"
 

@@ -206,7 +206,7 @@ using velmora::tests::Step;
 
 struct Scenario {
   velmora::tests::StepRunner runner;
-  velmora::shell::gtk::GtkWebviewWindow* window = nullptr;
+  velmora::shell::gtk::WebviewWindow* window = nullptr;
   std::size_t beats_at_act = 0;
 };
 Scenario scenario;
@@ -538,7 +538,7 @@ velmora::shell::Result<void> setup(velmora::shell::App& app) {
   if (!start) return velmora::shell::fail("the start URL does not parse");
   auto built = describe(app, std::move(*start)).build();
   if (!built) return std::unexpected(built.error());
-  scenario.window = static_cast<velmora::shell::gtk::GtkWebviewWindow*>(*built);
+  scenario.window = static_cast<velmora::shell::gtk::WebviewWindow*>(*built);
   build_scenario();
   scenario.runner.limit_us = gint64{step_limit_ms} * 1000;
   scenario.runner.check = check;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "shell/menu.hpp"
+#include "shell/rules/menu_keys.hpp"
 
 namespace velmora::shell {
 namespace {

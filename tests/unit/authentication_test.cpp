@@ -5,6 +5,7 @@
 #include <string>
 
 #include "policy/request_policies.hpp"
+#include "shell/rules/backend.hpp"
 #include "shell/shell.hpp"
 
 namespace velmora::shell {

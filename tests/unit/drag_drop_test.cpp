@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/drag_drop.hpp"
+#include "shell/rules/drag_drop.hpp"
 
 namespace velmora::shell {
 namespace {

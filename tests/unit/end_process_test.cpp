@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "shell/shell.hpp"
+#include "shell/rules/backend.hpp"
 
 namespace velmora::shell {
 namespace {

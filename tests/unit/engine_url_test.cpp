@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/engine_url.hpp"
+#include "shell/rules/engine_url.hpp"
 
 namespace velmora::shell {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "shell/engine_version.hpp"
+#include "shell/rules/engine_version.hpp"
 
 namespace velmora::shell {
 namespace {

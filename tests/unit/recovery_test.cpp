@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/own_page.hpp"
-#include "shell/recovery.hpp"
+#include "shell/rules/own_page.hpp"
+#include "shell/rules/recovery.hpp"
 
 namespace velmora::shell::recovery {
 namespace {

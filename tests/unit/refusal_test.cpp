@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "shell/refusal.hpp"
+#include "shell/rules/refusal.hpp"
 
 namespace velmora::shell {
 namespace {

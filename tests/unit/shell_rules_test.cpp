@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "shell/profile_folder.hpp"
+#include "shell/rules/profile_folder.hpp"
 #include "shell/shell.hpp"
 #include "shell/testing/recording_shell.hpp"
-#include "shell/window_registry.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/rules/window_registry.hpp"
 
 namespace velmora::shell {
 namespace {

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "shell/window_fit.hpp"
+#include "shell/rules/window_fit.hpp"
 
 namespace velmora::shell {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/fullscreen.hpp"
-#include "shell/zoom.hpp"
+#include "shell/rules/fullscreen.hpp"
+#include "shell/rules/zoom.hpp"
 
 namespace velmora::shell {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "fake_events.hpp"
 #include "policy/request_policies.hpp"
-#include "shell/win32/native_menu.hpp"
+#include "shell/win32/menu_bar.hpp"
 #include "shell/win32/text.hpp"
 #include "shell/win32/translate.hpp"
 #include "velmora/config.hpp"

@@ -26,12 +26,12 @@
 
 #include "engine_stubs.hpp"
 #include "fake_events.hpp"
-#include "shell/own_page.hpp"
+#include "shell/rules/own_page.hpp"
 #include "shell/win32/application.hpp"
 #include "shell/win32/com.hpp"
-#include "shell/win32/icon.hpp"
-#include "shell/win32/main_window.hpp"
-#include "shell/win32/missing_runtime.hpp"
+#include "shell/win32/window_icon.hpp"
+#include "shell/win32/webview_window.hpp"
+#include "shell/win32/start_failure.hpp"
 #include "shell/win32/profile.hpp"
 #include "shell/win32/recovery.hpp"
 #include "shell/win32/text.hpp"
@@ -519,7 +519,7 @@ class Window : public ::testing::Test {
  protected:
   // Once per process, for this suite and those built on it.
   static void SetUpTestSuite() {
-    static const bool registered = MainWindow::register_class(GetModuleHandleW(nullptr)).has_value();
+    static const bool registered = WebviewWindow::register_class(GetModuleHandleW(nullptr)).has_value();
     ASSERT_TRUE(registered);
   }
 
@@ -609,7 +609,7 @@ TEST_F(Window, FitsTheWorkAreaOfItsMonitor) {
   Application app{AppContext{}};
   std::vector<std::string> log;
   auto environment = ready_environment();
-  auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
+  auto made = WebviewWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
@@ -649,7 +649,7 @@ TEST_F(Window, UnsetFieldsMeanDeveloperToolsOffAndTheDefaultSize) {
   Application app{AppContext{}};
   auto environment = ready_environment();
   WebviewWindowBuilder description(app, "main", ExternalUrl{*url::parse("https://app.velmora.ru/")});
-  auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+  auto made = WebviewWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
   EXPECT_EQ(environment->controller->webview->settings->devtools, std::optional<BOOL>(FALSE));
   RECT client{};
@@ -667,7 +667,7 @@ TEST_F(Window, DragDropHandlerTakesDroppedFilesAndLetsTheirListGo) {
   Application app{AppContext{}};
   auto environment = ready_environment();
   WebviewWindowBuilder description(app, "main", ExternalUrl{*url::parse("https://app.velmora.ru/")});
-  auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+  auto made = WebviewWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
   const HWND hwnd = (*made)->hwnd();
   EXPECT_EQ(environment->controller->external_drop, std::optional<BOOL>(FALSE));
@@ -706,7 +706,7 @@ TEST_F(Window, ItemWhoseKeyWindowsCannotTakeStaysWithoutItsShortcut) {
                                                                                *parse_accelerator("F5")}}}}};
     auto description = main_window(app, log);
     description.menu(bar);
-    auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+    auto made = WebviewWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
     ASSERT_TRUE(made.has_value()) << made.error().description;
     HMENU popup = GetSubMenu(GetMenu((*made)->hwnd()), 0);
     ASSERT_NE(popup, nullptr);
@@ -724,9 +724,9 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   Application app{AppContext{}};
   std::vector<std::string> log;
   auto environment = ready_environment();
-  auto made = MainWindow::create(app, main_window(app, log), *environment, load_default_window_icon(), no_renewal);
+  auto made = WebviewWindow::create(app, main_window(app, log), *environment, load_default_window_icon(), no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
-  MainWindow& window = **made;
+  WebviewWindow& window = **made;
   FakeController& controller = *environment->controller;
   FakeWebView& webview = *controller.webview;
 
@@ -907,14 +907,14 @@ class BuiltWindow : public Window {
   void SetUp() override {
     environment->result = S_OK;
     environment->controller = make_fake<FakeController>();
-    auto made = MainWindow::create(app, main_window(app, log), *environment, load_default_window_icon(), no_renewal);
+    auto made = WebviewWindow::create(app, main_window(app, log), *environment, load_default_window_icon(), no_renewal);
     ASSERT_TRUE(made.has_value()) << made.error().description;
     window = std::move(*made);
   }
   Application app{AppContext{}};
   std::vector<std::string> log;
   ComPtr<FakeEnvironment> environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
-  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<WebviewWindow> window;
 };
 
 // The title bar's small icon and the task bar's big one, each drawn at its
@@ -1041,7 +1041,7 @@ TEST_F(Window, ScreenSharingAndPointerLockAskThePermissionPolicy) {
         return answer;
       });
     }
-    auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+    auto made = WebviewWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
     ASSERT_TRUE(made.has_value()) << made.error().description;
     FakeWebView& webview = *environment->controller->webview;
     EXPECT_EQ(webview.scripts, c.refused ? std::vector<std::wstring>{pointer_lock_refusal_script}
@@ -1201,7 +1201,7 @@ TEST_F(Window, FailedWebViewLeavesNoWindow) {
   std::vector<std::string> log;
   auto environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
   auto icon = load_default_window_icon();
-  auto made = MainWindow::create(app, main_window(app, log), *environment, icon, no_renewal);
+  auto made = WebviewWindow::create(app, main_window(app, log), *environment, icon, no_renewal);
 
   ASSERT_FALSE(made.has_value());
   EXPECT_NE(made.error().description.find("could not create the web view (0x80004005"), std::string::npos)
@@ -1379,7 +1379,7 @@ TEST_F(Window, HandlerThatThrowsAnswersItsEventWithTheRefusal) {
       .on_permission([](WebviewHandle, PermissionKind) -> PermissionAnswer { throw std::bad_alloc(); })
       .on_download(std::make_shared<std::function<bool(WebviewHandle, DownloadNotice)>>(
           [](WebviewHandle, DownloadNotice) -> bool { throw std::bad_alloc(); }));
-  auto made = MainWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
+  auto made = WebviewWindow::create(app, std::move(description), *environment, std::nullopt, no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
   FakeWebView& webview = *environment->controller->webview;
   ICoreWebView2* sender = webview.webview_ptr();
@@ -1468,7 +1468,7 @@ TEST_F(Window, SettingOrHandlerTheEngineRefusesLeavesNoWindow) {
     std::vector<std::string> log;
     auto environment = ready_environment();
     failing_step = step;
-    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
+    auto made = WebviewWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
     failing_step.clear();
     ASSERT_FALSE(made.has_value());
     EXPECT_NE(made.error().description.find("(0x80004005"), std::string::npos) << made.error().description;
@@ -1481,7 +1481,7 @@ TEST_F(Window, SettingOrHandlerTheEngineRefusesLeavesNoWindow) {
   Application app{AppContext{}};
   std::vector<std::string> log;
   auto environment = ready_environment();
-  auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
+  auto made = WebviewWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
 }
 
@@ -1576,7 +1576,7 @@ class Healing : public Window {
   void SetUp() override {
     environment = fresh_environment();
     renewed = fresh_environment();
-    auto made = MainWindow::create(app, main_window(app, log), *environment, std::nullopt,
+    auto made = WebviewWindow::create(app, main_window(app, log), *environment, std::nullopt,
                                    [this](ICoreWebView2Environment* lost) -> Result<ComPtr<ICoreWebView2Environment>> {
                                      renewals.push_back(lost);
                                      if (renewal_fails) return fail("no runtime at the moment");
@@ -1653,7 +1653,7 @@ class Healing : public Window {
   ComPtr<FakeController> first;
   std::vector<ICoreWebView2Environment*> renewals;
   bool renewal_fails = false;
-  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<WebviewWindow> window;
   UINT64 navigation_id = 100;
 };
 

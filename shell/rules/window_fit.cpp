@@ -1,4 +1,4 @@
-#include "shell/window_fit.hpp"
+#include "shell/rules/window_fit.hpp"
 
 #include <algorithm>
 #include <cmath>

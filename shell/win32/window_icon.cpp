@@ -1,4 +1,4 @@
-#include "shell/win32/icon.hpp"
+#include "shell/win32/window_icon.hpp"
 
 #include <cstdint>
 #include <new>

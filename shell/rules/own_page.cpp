@@ -1,4 +1,4 @@
-#include "shell/own_page.hpp"
+#include "shell/rules/own_page.hpp"
 
 namespace velmora::shell {
 

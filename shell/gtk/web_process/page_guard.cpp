@@ -19,8 +19,8 @@
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/object_data.hpp"
-#include "shell/gtk/page_guard/let_through_list.hpp"
-#include "shell/gtk/page_guard/protocol.hpp"
+#include "shell/gtk/web_process/let_through_list.hpp"
+#include "shell/gtk/web_process/protocol.hpp"
 
 namespace {
 

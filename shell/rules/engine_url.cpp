@@ -1,4 +1,4 @@
-#include "shell/engine_url.hpp"
+#include "shell/rules/engine_url.hpp"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "shell/profile_folder.hpp"
+#include "shell/rules/profile_folder.hpp"
 
 #include <array>
 #include <string>

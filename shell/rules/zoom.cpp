@@ -1,4 +1,4 @@
-#include "shell/zoom.hpp"
+#include "shell/rules/zoom.hpp"
 
 #include <cmath>
 

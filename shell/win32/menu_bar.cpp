@@ -1,7 +1,8 @@
-#include "shell/win32/native_menu.hpp"
+#include "shell/win32/menu_bar.hpp"
 
 #include <utility>
 
+#include "shell/rules/menu_keys.hpp"
 #include "shell/win32/text.hpp"
 
 namespace velmora::shell::win32 {

@@ -13,8 +13,8 @@
 #include "shell/shell.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/fullscreen.hpp"
-#include "shell/win32/icon.hpp"
-#include "shell/win32/native_menu.hpp"
+#include "shell/win32/window_icon.hpp"
+#include "shell/win32/menu_bar.hpp"
 #include "shell/win32/recovery.hpp"
 #include "shell/win32/translate.hpp"
 #include "shell/win32/webview2.hpp"
@@ -23,7 +23,7 @@ namespace velmora::shell::win32 {
 
 class Application;
 
-class MainWindow final : public WebviewWindow {
+class WebviewWindow final : public shell::WebviewWindow {
  public:
   // A web view environment in place of one whose browser process was lost
   // (the same one when another window renewed it already).
@@ -37,15 +37,15 @@ class MainWindow final : public WebviewWindow {
   // and shows it. On error nothing is left on the screen. When the engine's
   // browser process is lost, `renew_environment` gives the environment in
   // which the web view is made anew.
-  [[nodiscard]] static Result<std::unique_ptr<MainWindow>> create(Application& app,
+  [[nodiscard]] static Result<std::unique_ptr<WebviewWindow>> create(Application& app,
                                                                   WebviewWindowBuilder&& description,
                                                                   ICoreWebView2Environment& environment,
                                                                   const std::optional<Image>& icon,
                                                                   EnvironmentSource renew_environment);
 
-  MainWindow(const MainWindow&) = delete;
-  MainWindow& operator=(const MainWindow&) = delete;
-  ~MainWindow() override;
+  WebviewWindow(const WebviewWindow&) = delete;
+  WebviewWindow& operator=(const WebviewWindow&) = delete;
+  ~WebviewWindow() override;
 
   App& app() noexcept override;
   std::string_view label() const noexcept override { return label_; }
@@ -59,7 +59,7 @@ class MainWindow final : public WebviewWindow {
   bool translate_accelerator(MSG& msg) noexcept;
 
  private:
-  MainWindow(Application& app, WebviewWindowBuilder&& description);
+  WebviewWindow(Application& app, WebviewWindowBuilder&& description);
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
   Result<void> make_window(const std::optional<Image>& icon);

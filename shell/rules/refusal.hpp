@@ -16,7 +16,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "shell/engine_url.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/rules/engine_url.hpp"
 #include "shell/shell.hpp"
 
 namespace velmora::shell {

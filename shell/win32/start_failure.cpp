@@ -1,4 +1,4 @@
-#include "shell/win32/missing_runtime.hpp"
+#include "shell/win32/start_failure.hpp"
 
 #include <commctrl.h>
 #include <shellapi.h>

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "shell/menu.hpp"
+#include "shell/rules/menu_keys.hpp"
 
 namespace velmora::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/win32/main_window.hpp"
+#include "shell/win32/webview_window.hpp"
 
 #include <shellapi.h>
 
@@ -7,17 +7,19 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/drag_drop.hpp"
-#include "shell/engine_url.hpp"
-#include "shell/own_page.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/rules/drag_drop.hpp"
+#include "shell/rules/engine_url.hpp"
+#include "shell/rules/menu_keys.hpp"
+#include "shell/rules/own_page.hpp"
+#include "shell/rules/window_fit.hpp"
 #include "shell/win32/application.hpp"
 #include "shell/win32/error.hpp"
-#include "shell/win32/icon.hpp"
-#include "shell/win32/missing_runtime.hpp"
+#include "shell/win32/start_failure.hpp"
 #include "shell/win32/text.hpp"
 #include "shell/win32/translate.hpp"
+#include "shell/win32/window_icon.hpp"
 #include "shell/win32/zoom.hpp"
-#include "shell/window_fit.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
@@ -108,10 +110,10 @@ using ControllerCreated = Callback<ICoreWebView2CreateCoreWebView2ControllerComp
 
 }  // namespace
 
-Result<void> MainWindow::register_class(HINSTANCE instance) {
+Result<void> WebviewWindow::register_class(HINSTANCE instance) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &MainWindow::window_proc;
+  wc.lpfnWndProc = &WebviewWindow::window_proc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
@@ -123,14 +125,14 @@ Result<void> MainWindow::register_class(HINSTANCE instance) {
   return {};
 }
 
-MainWindow::MainWindow(Application& app, WebviewWindowBuilder&& description)
+WebviewWindow::WebviewWindow(Application& app, WebviewWindowBuilder&& description)
     : app_(&app), label_(description.label()), description_(std::move(description)) {}
 
-Result<std::unique_ptr<MainWindow>> MainWindow::create(Application& app, WebviewWindowBuilder&& description,
+Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app, WebviewWindowBuilder&& description,
                                                        ICoreWebView2Environment& environment,
                                                        const std::optional<Image>& icon,
                                                        EnvironmentSource renew_environment) {
-  std::unique_ptr<MainWindow> window(new MainWindow(app, std::move(description)));
+  std::unique_ptr<WebviewWindow> window(new WebviewWindow(app, std::move(description)));
   window->renew_environment_ = std::move(renew_environment);
   if (window->description_.menu()) {
     auto menu = NativeMenu::make(*window->description_.menu());
@@ -159,7 +161,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(Application& app, Webview
   return window;
 }
 
-MainWindow::~MainWindow() {
+WebviewWindow::~WebviewWindow() {
   if (recovery_) recovery_->stop();
   if (controller_) controller_->Close();
   registered_ = false;
@@ -169,7 +171,7 @@ MainWindow::~MainWindow() {
   }
 }
 
-Result<void> MainWindow::make_window(const std::optional<Image>& icon) {
+Result<void> WebviewWindow::make_window(const std::optional<Image>& icon) {
   const std::wstring title = to_wide(description_.title().value_or(""));
   HMENU menu = menu_ ? menu_->release_menu() : nullptr;
   hwnd_ = CreateWindowExW(0, window_class, title.c_str(), window_style, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -189,7 +191,7 @@ Result<void> MainWindow::make_window(const std::optional<Image>& icon) {
   return {};
 }
 
-void MainWindow::set_icons(UINT dpi) {
+void WebviewWindow::set_icons(UINT dpi) {
   if (!icon_) return;
   WindowIcons made = load_window_icons(dpi, *icon_);
   // An icon that could not be made leaves the one held; an old one is
@@ -206,7 +208,7 @@ void MainWindow::set_icons(UINT dpi) {
 // Gives the client area (below the menu bar) the described size in logical
 // pixels at the scale of the monitor the window is on, or what the monitor's
 // work area leaves for it, the window then moved inside that area.
-void MainWindow::fit_client_area() {
+void WebviewWindow::fit_client_area() {
   const auto size = description_.inner_size_or_default();
   const UINT dpi = dpi_of(hwnd_);
   const RECT extra = frame_for_client(0, 0, dpi);
@@ -234,12 +236,12 @@ void MainWindow::fit_client_area() {
   }
 }
 
-Result<void> MainWindow::set_up_web_view(ICoreWebView2Environment& environment) {
+Result<void> WebviewWindow::set_up_web_view(ICoreWebView2Environment& environment) {
   if (auto created = create_web_view(environment); !created) return created;
   return attach();
 }
 
-Result<void> MainWindow::renew_web_view(bool new_environment) {
+Result<void> WebviewWindow::renew_web_view(bool new_environment) {
   if (controller_) controller_->Close();
   webview_.reset();
   controller_.reset();
@@ -254,7 +256,7 @@ Result<void> MainWindow::renew_web_view(bool new_environment) {
   return set_up_web_view(*environment);
 }
 
-Recovery::Window MainWindow::recovery_window() {
+Recovery::Window WebviewWindow::recovery_window() {
   Recovery::Window lent;
   lent.hwnd = hwnd_;
   lent.start = description_.start().url;
@@ -267,7 +269,7 @@ Recovery::Window MainWindow::recovery_window() {
   return lent;
 }
 
-Result<void> MainWindow::create_web_view(ICoreWebView2Environment& environment) {
+Result<void> WebviewWindow::create_web_view(ICoreWebView2Environment& environment) {
   creation_failure_ = S_OK;
   bool done = false;
   HRESULT result = E_PENDING;
@@ -339,7 +341,7 @@ auto refusing_all() {
 
 }  // namespace
 
-Result<void> MainWindow::attach() {
+Result<void> WebviewWindow::attach() {
   FirstFailure failed;
   ComPtr<ICoreWebView2Settings> settings;
   if (HRESULT hr = webview_->get_Settings(settings.put()); FAILED(hr) || !settings) {
@@ -527,9 +529,9 @@ Result<void> MainWindow::attach() {
   return {};
 }
 
-App& MainWindow::app() noexcept { return *app_; }
+App& WebviewWindow::app() noexcept { return *app_; }
 
-Result<url::Url> MainWindow::url() {
+Result<url::Url> WebviewWindow::url() {
   if (auto shown = recovery_->shown_address()) return std::move(*shown);
   if (!webview_) return fail("the window has no web view");
   CoTaskString source;
@@ -539,13 +541,13 @@ Result<url::Url> MainWindow::url() {
   return shown_url(to_utf8(source.str()).c_str());
 }
 
-Result<void> MainWindow::reload() {
+Result<void> WebviewWindow::reload() {
   if (recovery_->owns_reload()) return recovery_->retry();
   if (HRESULT hr = webview_->Reload(); FAILED(hr)) return std::unexpected(error_from("could not reload", hr));
   return {};
 }
 
-Result<void> MainWindow::navigate(url::Url target) {
+Result<void> WebviewWindow::navigate(url::Url target) {
   if (!webview_) return fail("the window has no web view");
   if (HRESULT hr = webview_->Navigate(to_wide(target.href()).c_str()); FAILED(hr)) {
     return std::unexpected(error_from("could not navigate", hr));
@@ -553,7 +555,7 @@ Result<void> MainWindow::navigate(url::Url target) {
   return {};
 }
 
-bool MainWindow::translate_accelerator(MSG& msg) noexcept {
+bool WebviewWindow::translate_accelerator(MSG& msg) noexcept {
   if (!menu_ || menu_->accelerators() == nullptr) return false;
   if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
   // Bit 30 of a key message: the key was down already, a repeat. One of the
@@ -566,20 +568,20 @@ bool MainWindow::translate_accelerator(MSG& msg) noexcept {
   return TranslateAcceleratorW(hwnd_, menu_->accelerators(), &msg) != 0;
 }
 
-void MainWindow::post(std::function<void()> task) {
+void WebviewWindow::post(std::function<void()> task) {
   tasks_.push_back(std::move(task));
   PostMessageW(hwnd_, run_task, 0, 0);
 }
 
-LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK WebviewWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    auto* window = static_cast<MainWindow*>(create->lpCreateParams);
+    auto* window = static_cast<WebviewWindow*>(create->lpCreateParams);
     // Messages arrive before CreateWindowExW returns the handle.
     window->hwnd_ = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
   }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* self = reinterpret_cast<WebviewWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
   try {
     return self->on_message(message, wparam, lparam);
@@ -589,7 +591,7 @@ LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam,
   }
 }
 
-LRESULT MainWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT WebviewWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
       if (controller_) {

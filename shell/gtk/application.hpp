@@ -12,19 +12,19 @@
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/webview_window.hpp"
 #include "shell/shell.hpp"
-#include "shell/window_registry.hpp"
+#include "shell/rules/window_registry.hpp"
 
 namespace velmora::shell::gtk {
 
-class GtkShellApp final : public App {
+class Application final : public App {
  public:
-  GtkShellApp(GtkApplication* application, AppContext context, Profile profile, EngineWarmup warmup = {});
-  ~GtkShellApp() override;
-  GtkShellApp(const GtkShellApp&) = delete;
-  GtkShellApp& operator=(const GtkShellApp&) = delete;
+  Application(GtkApplication* application, AppContext context, Profile profile, EngineWarmup warmup = {});
+  ~Application() override;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 
-  WebviewWindow* get_webview_window(std::string_view label) override;
-  Result<WebviewWindow*> build_window(WebviewWindowBuilder&& description) override;
+  shell::WebviewWindow* get_webview_window(std::string_view label) override;
+  Result<shell::WebviewWindow*> build_window(WebviewWindowBuilder&& description) override;
 
   [[nodiscard]] GtkApplication* application() const noexcept { return application_; }
   [[nodiscard]] WebKitWebContext* web_context() const noexcept { return profile_.context.get(); }
@@ -33,9 +33,9 @@ class GtkShellApp final : public App {
   [[nodiscard]] EngineWarmup& warmup() noexcept { return warmup_; }
 
   // The window showing this web view, or null.
-  [[nodiscard]] GtkWebviewWindow* window_of(WebKitWebView* view) noexcept;
+  [[nodiscard]] WebviewWindow* window_of(WebKitWebView* view) noexcept;
   // Called when the native window is gone: the window object is released.
-  void forget(GtkWebviewWindow* window) noexcept;
+  void forget(WebviewWindow* window) noexcept;
 
   // A page process is to be started anew and its confinement cannot start
   // (confinement.hpp): says so on standard error and, once the engine's
@@ -49,7 +49,7 @@ class GtkShellApp final : public App {
   AppContext context_;
   Profile profile_;
   EngineWarmup warmup_;
-  WindowRegistry<GtkWebviewWindow> windows_;
+  WindowRegistry<WebviewWindow> windows_;
   bool spelling_on_ = false;
   bool ended_unconfined_ = false;
   ConfinementFailure unconfined_;

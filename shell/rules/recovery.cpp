@@ -1,4 +1,4 @@
-#include "shell/recovery.hpp"
+#include "shell/rules/recovery.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/application.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -9,25 +9,25 @@
 
 namespace velmora::shell::gtk {
 
-GtkShellApp::GtkShellApp(GtkApplication* application, AppContext context, Profile profile, EngineWarmup warmup)
+Application::Application(GtkApplication* application, AppContext context, Profile profile, EngineWarmup warmup)
     : application_(application), context_(std::move(context)), profile_(std::move(profile)), warmup_(std::move(warmup)) {
   connect_downloads(*this, profile_.context.get());
 }
 
-GtkShellApp::~GtkShellApp() {
+Application::~Application() {
   if (unconfined_source_ != 0) g_source_remove(unconfined_source_);
   g_signal_handlers_disconnect_by_data(profile_.context.get(), this);
   // Windows first: their web views belong to the profile's context.
   windows_.clear();
 }
 
-WebviewWindow* GtkShellApp::get_webview_window(std::string_view label) { return windows_.find(label); }
+shell::WebviewWindow* Application::get_webview_window(std::string_view label) { return windows_.find(label); }
 
-Result<WebviewWindow*> GtkShellApp::build_window(WebviewWindowBuilder&& description) {
+Result<shell::WebviewWindow*> Application::build_window(WebviewWindowBuilder&& description) {
   if (auto label_free = windows_.check_label(description.label()); !label_free) {
     return std::unexpected(label_free.error());
   }
-  auto window = GtkWebviewWindow::create(*this, std::move(description));
+  auto window = WebviewWindow::create(*this, std::move(description));
   if (!window) return std::unexpected(window.error());
   if (!spelling_on_) g_signal_connect((*window)->view(), "load-changed", G_CALLBACK(on_first_load_changed), this);
   return windows_.add(std::move(*window));
@@ -36,9 +36,9 @@ Result<WebviewWindow*> GtkShellApp::build_window(WebviewWindowBuilder&& descript
 // Turning spell checking on loads its dictionaries on this thread: about
 // 0.2 s and 20 MiB for Russian and English. Done once the first page has
 // loaded, the page does not wait for them; nobody types before it is there.
-void GtkShellApp::on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
+void Application::on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  auto& app = *static_cast<GtkShellApp*>(self);
+  auto& app = *static_cast<Application*>(self);
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&on_first_load_changed), self);
   if (app.spelling_on_) return;
   app.spelling_on_ = true;
@@ -48,13 +48,13 @@ void GtkShellApp::on_first_load_changed(WebKitWebView* view, WebKitLoadEvent eve
   });
 }
 
-GtkWebviewWindow* GtkShellApp::window_of(WebKitWebView* view) noexcept {
-  return windows_.find_if([&](const GtkWebviewWindow& window) { return window.view() == view; });
+WebviewWindow* Application::window_of(WebKitWebView* view) noexcept {
+  return windows_.find_if([&](const WebviewWindow& window) { return window.view() == view; });
 }
 
-void GtkShellApp::forget(GtkWebviewWindow* window) noexcept { windows_.remove(window); }
+void Application::forget(WebviewWindow* window) noexcept { windows_.remove(window); }
 
-void GtkShellApp::end_unconfined(ConfinementFailure failure) {
+void Application::end_unconfined(ConfinementFailure failure) {
   if (ended_unconfined_) return;
   ended_unconfined_ = true;
   std::fputs(("Velmora stopped: " + describe(failure) + "\n").c_str(), stderr);
@@ -63,8 +63,8 @@ void GtkShellApp::end_unconfined(ConfinementFailure failure) {
   unconfined_source_ = g_idle_add(on_unconfined, this);
 }
 
-gboolean GtkShellApp::on_unconfined(gpointer self) noexcept {
-  auto& app = *static_cast<GtkShellApp*>(self);
+gboolean Application::on_unconfined(gpointer self) noexcept {
+  auto& app = *static_cast<Application*>(self);
   app.unconfined_source_ = 0;
   guarded<int>(0, [&] {
     show_confinement_failure(nullptr, app.unconfined_);

@@ -1,4 +1,4 @@
-#include "shell/engine_version.hpp"
+#include "shell/rules/engine_version.hpp"
 
 #include <charconv>
 
