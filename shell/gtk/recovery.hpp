@@ -26,8 +26,8 @@ class GtkWebviewWindow;
 // What a lost web process means to the rules.
 [[nodiscard]] recovery::ProcessLoss classify_termination(WebKitWebProcessTerminationReason reason) noexcept;
 
-// One window's recovery: its budget, its retry timer and the page of its own
-// it may be showing. Lives exactly as long as the window's web view; its
+// One window's recovery: its controller, the retry timer it arms and which
+// loads are pages of its own. Lives exactly as long as the window's web view; its
 // destructor disconnects every signal and removes every source, so no
 // callback ever reaches a window that is gone.
 class WindowRecovery {
