@@ -195,9 +195,6 @@ gboolean WindowRecovery::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent
                                         GError* error, gpointer self) noexcept {
   auto& me = *static_cast<WindowRecovery*>(self);
   const LoadFailure failure = classify_load_error(error);
-  // A load a newer one replaced may report its end after the newer one
-  // started: it does not make that one a failure.
-  if (failure != LoadFailure::cancelled) me.failed_ = true;
   return guarded<gboolean>(FALSE, [&] {
     return me.handle(recovery::Event::failed(failure, me.allowed(failing_uri)),
                      failing_uri != nullptr ? failing_uri : "");
@@ -207,7 +204,6 @@ gboolean WindowRecovery::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent
 gboolean WindowRecovery::on_tls_errors(WebKitWebView* /*view*/, gchar* failing_uri, GTlsCertificate* /*certificate*/,
                                        GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
   auto& me = *static_cast<WindowRecovery*>(self);
-  me.failed_ = true;
   // The certificate is never accepted; the page only says why nothing loaded.
   return guarded<gboolean>(FALSE, [&] {
     return me.handle(recovery::Event::failed(LoadFailure::certificate, me.allowed(failing_uri)),
@@ -233,16 +229,13 @@ void WindowRecovery::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent ev
           });
         }
       }
-      me.committed_ = false;
-      me.failed_ = false;
       break;
     case WEBKIT_LOAD_COMMITTED:
-      me.committed_ = true;
-      break;
-    case WEBKIT_LOAD_FINISHED:
       // A page of the application's own came: whatever it says (an HTTP
-      // error page too), the server was reached.
-      if (me.load_ == LoadKind::page && me.committed_ && !me.failed_) {
+      // error page too), the server was reached. Known at once, so that a
+      // network that comes back meanwhile does not replace a try that has
+      // its answer already.
+      if (me.load_ == LoadKind::page) {
         guarded<int>(0, [&] {
           (void)me.handle(recovery::Event::of(recovery::Event::Kind::load_succeeded));
           return 0;

@@ -75,8 +75,6 @@ class WindowRecovery {
   // The page loads of our own the view has yet to start (load_alternate_html).
   unsigned own_pages_asked_ = 0;
   LoadKind load_ = LoadKind::none;
-  bool committed_ = false;
-  bool failed_ = false;
   // The next load is one the window starts by itself.
   bool next_load_automatic_ = false;
 };
