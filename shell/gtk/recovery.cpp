@@ -3,11 +3,12 @@
 #include <chrono>
 #include <utility>
 
+#include "shell/gtk/application.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/confinement.hpp"
-#include "shell/rules/backend.hpp"
-#include "shell/gtk/application.hpp"
 #include "shell/gtk/webview_window.hpp"
+#include "shell/rules/backend.hpp"
+#include "shell/rules/engine_url.hpp"
 #include "url/url.hpp"
 
 namespace velmora::shell::gtk {
@@ -84,14 +85,14 @@ WindowRecovery::WindowRecovery(WebviewWindow& window, std::string start_href, st
 }
 
 WindowRecovery::~WindowRecovery() {
-  stop_retry();
+  (void)controller_.handle(recovery::Event::of(recovery::Event::Kind::window_closing), recovery::Clock::now());
+  stop_timer();
   g_signal_handlers_disconnect_by_data(view_, this);
   if (monitor_ != nullptr) g_signal_handlers_disconnect_by_data(monitor_, this);
 }
 
 bool WindowRecovery::allowed(const char* uri) const {
-  if (uri == nullptr) return false;
-  auto parsed = url::parse(uri);
+  auto parsed = parse_engine_url(uri);
   return parsed && navigation_allowed(window_->navigation_handler(), *parsed);
 }
 
@@ -103,17 +104,49 @@ std::string WindowRecovery::target_address() const {
              : start_href_;
 }
 
-void WindowRecovery::load_again() {
-  const std::string target = target_address();
-  next_load_automatic_ = true;
-  const gchar* current = webkit_web_view_get_uri(view_);
-  // A reload keeps the page's place in the history; a page of our own
-  // reloads as the address it stands for.
-  if (current != nullptr && target == current) {
-    webkit_web_view_reload(view_);
-  } else {
-    webkit_web_view_load_uri(view_, target.c_str());
+bool WindowRecovery::handle(const recovery::Event& event, const std::string& address) {
+  const recovery::Actions actions = controller_.handle(event, recovery::Clock::now());
+  carry_out(actions, address);
+  return actions.contains(recovery::Action::Kind::show_page);
+}
+
+void WindowRecovery::carry_out(const recovery::Actions& actions, const std::string& address) {
+  using Kind = recovery::Action::Kind;
+  for (const recovery::Action& action : actions) {
+    switch (action.kind) {
+      case Kind::show_page:
+        show(action.page, address, action.wait);
+        break;
+      case Kind::load_target:
+        load(target_address());
+        break;
+      case Kind::reload:
+        next_load_automatic_ = true;
+        webkit_web_view_reload(view_);
+        break;
+      case Kind::renew_web_view:
+      case Kind::renew_environment:
+        // The view outlives its web process, and the next load starts a new
+        // one; the engine reports no loss that would need more.
+        break;
+      case Kind::arm_timer:
+        stop_timer();
+        retry_source_ =
+            g_timeout_add(static_cast<guint>(std::chrono::milliseconds(action.wait).count()), on_retry_due, this);
+        break;
+      case Kind::stop:
+        stop_timer();
+        break;
+    }
   }
+}
+
+void WindowRecovery::load(const std::string& address) {
+  next_load_automatic_ = true;
+  // A new load, not a reload: the engine reloads a page of ours shown in a
+  // failed load's place as that page itself, and a reload during a load
+  // under way may repeat the page before it.
+  webkit_web_view_load_uri(view_, address.c_str());
 }
 
 void WindowRecovery::show(OwnPage page, const std::string& address, recovery::Clock::duration next_retry) {
@@ -128,51 +161,33 @@ void WindowRecovery::show(OwnPage page, const std::string& address, recovery::Cl
   webkit_web_view_load_alternate_html(view_, html.c_str(), address.c_str(), address.c_str());
 }
 
-void WindowRecovery::arm_retry(std::chrono::seconds wait) {
-  stop_retry();
-  retrying_ = true;
-  retry_source_ = g_timeout_add(static_cast<guint>(std::chrono::milliseconds(wait).count()), on_retry_due, this);
-}
-
-void WindowRecovery::stop_retry() noexcept {
+void WindowRecovery::stop_timer() noexcept {
   if (retry_source_ != 0) g_source_remove(std::exchange(retry_source_, 0));
-}
-
-void WindowRecovery::stop_retrying() noexcept {
-  stop_retry();
-  retrying_ = false;
-  network_back_ = false;
 }
 
 void WindowRecovery::on_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason,
                                    gpointer self) noexcept {
   auto& me = *static_cast<WindowRecovery*>(self);
   guarded<int>(0, [&] {
-    // The view itself outlives its web process here: only the page is lost,
-    // so there is never an engine to create anew on this backend.
-    const auto decision = recovery::decide_process_loss(classify_termination(reason), me.budget_,
-                                                        recovery::Clock::now());
+    using Kind = recovery::Action::Kind;
+    const gchar* last = webkit_web_view_get_uri(me.view_);
+    const bool has_last = last != nullptr && *last != '\0';
+    const auto target = recovery::reload_target(has_last, has_last && me.allowed(last));
+    // The view itself outlives its web process here: only the page is lost.
+    const recovery::Actions actions =
+        me.controller_.handle(recovery::Event::lost(classify_termination(reason), target), recovery::Clock::now());
     // Whatever comes next starts a web process (our own pages too), which the
     // engine would refuse by ending the program where its confinement cannot
     // start any more.
-    if (decision.then != recovery::LossDecision::Then::nothing) {
+    if (actions.contains(Kind::show_page) || actions.contains(Kind::load_target) || actions.contains(Kind::reload)) {
       if (const auto unconfined = confinement_unavailable()) {
-        me.stop_retrying();
+        (void)me.controller_.handle(recovery::Event::of(recovery::Event::Kind::window_closing), recovery::Clock::now());
+        me.stop_timer();
         me.window_->shell_app().end_unconfined(std::move(*unconfined));
         return 0;
       }
     }
-    switch (decision.then) {
-      case recovery::LossDecision::Then::nothing: break;
-      case recovery::LossDecision::Then::load_page:
-        me.stop_retrying();
-        me.load_again();
-        break;
-      case recovery::LossDecision::Then::show_stopped_page:
-        me.stop_retrying();
-        me.show(OwnPage::stopped, me.target_address());
-        break;
-    }
+    me.carry_out(actions, me.target_address());
     return 0;
   });
 }
@@ -180,37 +195,21 @@ void WindowRecovery::on_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerm
 gboolean WindowRecovery::on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* failing_uri,
                                         GError* error, gpointer self) noexcept {
   auto& me = *static_cast<WindowRecovery*>(self);
-  me.failed_ = true;
-  return guarded<gboolean>(FALSE, [&] { return me.handle_failure(classify_load_error(error), failing_uri); });
+  const LoadFailure failure = classify_load_error(error);
+  return guarded<gboolean>(FALSE, [&] {
+    return me.handle(recovery::Event::failed(failure, me.allowed(failing_uri)),
+                     failing_uri != nullptr ? failing_uri : "");
+  });
 }
 
 gboolean WindowRecovery::on_tls_errors(WebKitWebView* /*view*/, gchar* failing_uri, GTlsCertificate* /*certificate*/,
                                        GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
   auto& me = *static_cast<WindowRecovery*>(self);
-  me.failed_ = true;
   // The certificate is never accepted; the page only says why nothing loaded.
-  return guarded<gboolean>(FALSE, [&] { return me.handle_failure(LoadFailure::certificate, failing_uri); });
-}
-
-bool WindowRecovery::handle_failure(LoadFailure failure, const char* failing_uri) {
-  switch (recovery::decide_load_failure(failure, allowed(failing_uri))) {
-    case recovery::FailureAction::engine_default:
-      return false;
-    case recovery::FailureAction::show_offline_page: {
-      // A load the user asked for starts the schedule afresh, and so does a
-      // network that came back while a try was under way.
-      if (!load_automatic_ || std::exchange(network_back_, false)) schedule_.reset();
-      const auto wait = schedule_.next();
-      show(OwnPage::offline, failing_uri, wait);
-      arm_retry(wait);
-      return true;
-    }
-    case recovery::FailureAction::show_insecure_page:
-      stop_retrying();
-      show(OwnPage::insecure, failing_uri);
-      return true;
-  }
-  return false;
+  return guarded<gboolean>(FALSE, [&] {
+    return me.handle(recovery::Event::failed(LoadFailure::certificate, me.allowed(failing_uri)),
+                     failing_uri != nullptr ? failing_uri : "");
+  });
 }
 
 void WindowRecovery::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) noexcept {
@@ -222,20 +221,26 @@ void WindowRecovery::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent ev
         me.load_ = LoadKind::own_page;
       } else {
         me.load_ = LoadKind::page;
-        me.load_automatic_ = std::exchange(me.next_load_automatic_, false);
+        // A load the window did not start while a page of ours shows is the
+        // user's retry (F5, the page's button), already under way.
+        if (!std::exchange(me.next_load_automatic_, false) && me.controller_.owns_reload()) {
+          guarded<int>(0, [&] {
+            (void)me.handle(recovery::Event::retry(true));
+            return 0;
+          });
+        }
       }
-      me.committed_ = false;
-      me.failed_ = false;
       break;
     case WEBKIT_LOAD_COMMITTED:
-      me.committed_ = true;
-      break;
-    case WEBKIT_LOAD_FINISHED:
       // A page of the application's own came: whatever it says (an HTTP
-      // error page too), the server was reached.
-      if (me.load_ == LoadKind::page && me.committed_ && !me.failed_) {
-        me.schedule_.reset();
-        me.stop_retrying();
+      // error page too), the server was reached. Known at once, so that a
+      // network that comes back meanwhile does not replace a try that has
+      // its answer already.
+      if (me.load_ == LoadKind::page) {
+        guarded<int>(0, [&] {
+          (void)me.handle(recovery::Event::of(recovery::Event::Kind::load_succeeded));
+          return 0;
+        });
       }
       break;
     default:
@@ -245,17 +250,9 @@ void WindowRecovery::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent ev
 
 void WindowRecovery::on_network_changed(GNetworkMonitor* /*monitor*/, gboolean available, gpointer self) noexcept {
   auto& me = *static_cast<WindowRecovery*>(self);
-  if (available == FALSE || !me.retrying_) return;
-  if (me.retry_source_ == 0) {
-    me.network_back_ = true;  // a try is under way: should it fail, the next one comes soon
-    return;
-  }
+  if (available == FALSE) return;
   guarded<int>(0, [&] {
-    // The network the last tries failed on is gone: try now, and should it
-    // still fail, try again soon.
-    me.stop_retry();
-    me.schedule_.reset();
-    me.load_again();
+    (void)me.handle(recovery::Event::of(recovery::Event::Kind::network_back));
     return 0;
   });
 }
@@ -264,7 +261,7 @@ gboolean WindowRecovery::on_retry_due(gpointer self) noexcept {
   auto& me = *static_cast<WindowRecovery*>(self);
   me.retry_source_ = 0;
   guarded<int>(0, [&] {
-    me.load_again();
+    (void)me.handle(recovery::Event::of(recovery::Event::Kind::timer_fired));
     return 0;
   });
   return G_SOURCE_REMOVE;

@@ -1,7 +1,7 @@
-// How a GTK window heals itself: it reads the engine's reports of a lost web
-// process and of failed page loads, and the system's network state, and
-// carries out the shared rules of shell/recovery.hpp (what to load again,
-// which page of its own to show, when to try again).
+// How a GTK window heals itself: it turns the engine's reports of a lost web
+// process and of page loads, and the system's network state, into the events
+// of the shared recovery controller (shell/recovery_controller.hpp) and
+// carries its actions out on the web view.
 #pragma once
 
 #include <glib.h>
@@ -12,6 +12,7 @@
 
 #include "shell/rules/own_page.hpp"
 #include "shell/rules/recovery.hpp"
+#include "shell/rules/recovery_controller.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -25,8 +26,8 @@ class WebviewWindow;
 // What a lost web process means to the rules.
 [[nodiscard]] recovery::ProcessLoss classify_termination(WebKitWebProcessTerminationReason reason) noexcept;
 
-// One window's recovery: its budget, its retry timer and the page of its own
-// it may be showing. Lives exactly as long as the window's web view; its
+// One window's recovery: its controller, the retry timer it arms and which
+// loads are pages of its own. Lives exactly as long as the window's web view; its
 // destructor disconnects every signal and removes every source, so no
 // callback ever reaches a window that is gone.
 class WindowRecovery {
@@ -54,36 +55,28 @@ class WindowRecovery {
   // The address a recovery or a retry loads (shell/recovery.hpp's reload_target).
   [[nodiscard]] std::string target_address() const;
   [[nodiscard]] bool allowed(const char* uri) const;
-  // Loads the page again without a key pressed.
-  void load_again();
+  // Hands an event to the controller and carries its actions out; a page of
+  // ours shows under `address`, loads go to target_address(). Says whether a
+  // page of ours took the engine's place.
+  bool handle(const recovery::Event& event, const std::string& address = {});
+  void carry_out(const recovery::Actions& actions, const std::string& address);
+  // Loads the address anew without a key pressed.
+  void load(const std::string& address);
   void show(OwnPage page, const std::string& address, recovery::Clock::duration next_retry = {});
-  void arm_retry(std::chrono::seconds wait);
-  // Removes the timer only; stop_retrying() also forgets the failed load.
-  void stop_retry() noexcept;
-  void stop_retrying() noexcept;
-  // Whether a page of our own took the engine's place.
-  bool handle_failure(recovery::LoadFailure failure, const char* failing_uri);
+  void stop_timer() noexcept;
 
   WebviewWindow* window_;
   WebKitWebView* view_;
   GNetworkMonitor* monitor_;  // the process-wide default; never released
   std::string start_href_;
   std::string product_;
-  recovery::RecoveryBudget budget_;
-  recovery::RetrySchedule schedule_;
+  recovery::Controller controller_;
   guint retry_source_ = 0;
-  // A failed load is being retried (the offline page is up or a try is under way).
-  bool retrying_ = false;
-  // The network came back while a try was under way.
-  bool network_back_ = false;
   // The page loads of our own the view has yet to start (load_alternate_html).
   unsigned own_pages_asked_ = 0;
   LoadKind load_ = LoadKind::none;
-  bool committed_ = false;
-  bool failed_ = false;
-  // The next load is one the window starts by itself; the current load was.
+  // The next load is one the window starts by itself.
   bool next_load_automatic_ = false;
-  bool load_automatic_ = false;
 };
 
 }  // namespace velmora::shell::gtk

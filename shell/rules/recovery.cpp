@@ -17,23 +17,29 @@ bool RecoveryBudget::try_take(Clock::time_point now) noexcept {
 }
 
 LossDecision decide_process_loss(ProcessLoss loss, RecoveryBudget& budget, Clock::time_point now) noexcept {
-  bool recreate = false;
+  using Renewal = LossDecision::Renewal;
+  Renewal renewal = Renewal::none;
   switch (loss) {
     case ProcessLoss::frame_process_exited:
     case ProcessLoss::auxiliary_exited:
       return {};
     case ProcessLoss::browser_exited:
       // Nothing of the old engine can show even the window's own page.
-      recreate = true;
+      renewal = Renewal::environment;
+      break;
+    case ProcessLoss::page_unresponsive:
+      // The page keeps its process busy, and a reload would go to that same
+      // process and wait behind it. Closing the web view ends the process; a
+      // new one starts with a fresh process.
+      renewal = Renewal::web_view;
       break;
     case ProcessLoss::page_crashed:
     case ProcessLoss::page_memory_limit:
     case ProcessLoss::page_terminated:
-    case ProcessLoss::page_unresponsive:
       break;
   }
   const bool recover = budget.try_take(now);
-  return {recreate, recover ? LossDecision::Then::load_page : LossDecision::Then::show_stopped_page};
+  return {renewal, recover ? LossDecision::Then::load_page : LossDecision::Then::show_stopped_page};
 }
 
 std::chrono::seconds RetrySchedule::next() noexcept {

@@ -45,14 +45,19 @@ class RecoveryBudget {
 
 // What the window does about a lost process.
 struct LossDecision {
+  // What of the engine must be made anew (with every setting, policy and
+  // handler of the first) before anything else is done.
+  enum class Renewal : std::uint8_t {
+    none,             // the web view outlives its page's process: a load starts a new one
+    web_view,         // a new web view in the same environment: closing the old one ends its process
+    environment,      // nothing of the old engine is left: a new environment and web view
+  };
   enum class Then : std::uint8_t {
     nothing,            // the engine recovers by itself
     load_page,          // load the page again (see reload_target)
     show_stopped_page,  // the budget is spent: the window's own page, no more automatic tries
   };
-  // The web view must be created anew (with every setting, policy and
-  // handler of the first one) before anything else is done.
-  bool recreate_engine = false;
+  Renewal renewal = Renewal::none;
   Then then = Then::nothing;
 
   friend bool operator==(const LossDecision&, const LossDecision&) = default;

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "shell/rules/engine_url.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/text.hpp"
 
@@ -20,11 +21,7 @@ using NavigationCompletedHandler =
     Callback<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler,
              ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
 
-std::optional<url::Url> parse_address(const std::wstring& text) {
-  auto parsed = url::parse(to_utf8(text));
-  if (!parsed) return std::nullopt;
-  return std::move(*parsed);
-}
+std::optional<url::Url> parse_address(const std::wstring& text) { return parse_engine_url(to_utf8(text)); }
 
 // The window's own page, as NavigateToString shows it: the engine names it
 // about:blank or by a data: URL, never by an address of the network.
@@ -137,7 +134,6 @@ Recovery::Recovery(Window window) : window_(std::move(window)) {}
 
 HRESULT Recovery::attach(ICoreWebView2& webview) {
   webview_ = ComPtr<ICoreWebView2>::share(&webview);
-  lost_ = false;
   own_page_requested_ = false;
   own_page_loading_ = false;
   navigations_.clear();
@@ -174,7 +170,7 @@ std::optional<HRESULT> Recovery::navigation_starting(ICoreWebView2NavigationStar
       own_page_navigation_ = has_id ? std::optional<UINT64>(id) : std::nullopt;
       return S_OK;
     }
-    if (shown_) {
+    if (controller_.showing()) {
       // Our page reloads itself ("Повторить"): try its address instead.
       window_.post([this] { (void)retry(); });
       return args.put_Cancel(TRUE);
@@ -191,10 +187,12 @@ void Recovery::certificate_error(ICoreWebView2ServerCertificateErrorDetectedEven
 }
 
 std::optional<url::Url> Recovery::shown_address() const {
-  if (lost_) return lost_address_;
-  if (shown_) return shown_->address;
+  if (controller_.lost()) return lost_address_;
+  if (controller_.showing()) return shown_address_;
   return std::nullopt;
 }
+
+url::Url Recovery::retry_address() const { return shown_address().value_or(window_.start); }
 
 void Recovery::process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs& args) {
   // Reports of a web view already replaced, and repeats (an unresponsive
@@ -208,15 +206,18 @@ void Recovery::process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedE
     COREWEBVIEW2_PROCESS_FAILED_REASON r{};
     if (SUCCEEDED(args2->get_Reason(&r))) reason = r;
   }
-  const ProcessLoss loss = process_loss_of(kind, reason);
-  const auto decision = recovery::decide_process_loss(loss, budget_, recovery::Clock::now());
-  if (!decision.recreate_engine && decision.then == recovery::LossDecision::Then::nothing) return;
+  Target target = recovery_target();
+  const recovery::Actions actions = controller_.handle(
+      recovery::Event::lost(process_loss_of(kind, reason),
+                            target.last ? recovery::ReloadTarget::last_address : recovery::ReloadTarget::start_address),
+      recovery::Clock::now());
+  if (actions.empty()) return;
   // Carried out from the window's queue: closing and creating a web view
   // inside the engine's own event is not safe.
   recovering_ = true;
-  window_.post([this, loss, decision] {
+  window_.post([this, actions, address = std::move(target.address)] {
     recovering_ = false;
-    recover(loss, decision);
+    if (window_.hwnd != nullptr) (void)carry_out(actions, address);  // not once the window has stopped
   });
 }
 
@@ -229,34 +230,6 @@ Recovery::Target Recovery::recovery_target() {
   const bool allowed = last && window_.allowed(*last);
   if (recovery::reload_target(last.has_value(), allowed) == recovery::ReloadTarget::last_address) return {*last, true};
   return {window_.start, false};
-}
-
-void Recovery::recover(ProcessLoss loss, recovery::LossDecision decision) {
-  using Then = recovery::LossDecision::Then;
-  const Target target = recovery_target();
-  // A page that stopped answering keeps its process busy, and a reload would
-  // go to that same process. Closing the web view ends it; a new web view in
-  // the same environment starts with a fresh one.
-  if (decision.recreate_engine || loss == ProcessLoss::page_unresponsive) {
-    webview_.reset();
-    if (auto made = window_.recreate(decision.recreate_engine); !made || !webview_) {
-      lost_ = true;  // the reload command tries again
-      lost_address_ = target.address;
-      return;
-    }
-    if (decision.then == Then::show_stopped_page) return show(OwnPage::stopped, target.address);
-    (void)load(target.address);
-    return;
-  }
-  if (!webview_) return;
-  if (decision.then == Then::show_stopped_page) return show(OwnPage::stopped, target.address);
-  // The engine put its error page in the lost page's place under the page's
-  // own address: a reload loads that address again.
-  if (target.last && !shown_) {
-    webview_->Reload();
-  } else {
-    (void)load(target.address);
-  }
 }
 
 void Recovery::navigation_completed(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs& args) {
@@ -285,8 +258,6 @@ void Recovery::navigation_completed(ICoreWebView2* sender, ICoreWebView2Navigati
   }
   const bool certificate = address && certificate_failed_ == address;
   certificate_failed_.reset();
-  // A server that answered, whatever the status (404, 500, 503), gave the
-  // application's own page: it is shown as it is.
   int http_status = 0;
   if (auto args2 = ComPtr<ICoreWebView2NavigationCompletedEventArgs>::share(&args)
                        .query<ICoreWebView2NavigationCompletedEventArgs2>(IID_ICoreWebView2NavigationCompletedEventArgs2)) {
@@ -295,41 +266,70 @@ void Recovery::navigation_completed(ICoreWebView2* sender, ICoreWebView2Navigati
 
   BOOL success = FALSE;
   if (FAILED(args.get_IsSuccess(&success))) return;
-  if (success) {
-    // The application is back: no more retries, and the next failure starts
-    // the schedule from its first step.
-    clear_shown();
-    schedule_.reset();
+  // A server that answered, whatever the status (404, 500, 503), gave the
+  // application's own page: it is shown as it is, and the network works.
+  if (success || (http_status > 0 && !certificate)) {
+    (void)handle(recovery::Event::of(recovery::Event::Kind::load_succeeded), window_.start);
     return;
   }
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   args.get_WebErrorStatus(&status);
-  const LoadFailure failure = certificate       ? LoadFailure::certificate
-                              : http_status > 0 ? LoadFailure::other
-                                                : load_failure_of(status);
+  const LoadFailure failure = certificate ? LoadFailure::certificate : load_failure_of(status);
   const std::optional<url::Url> target = address ? parse_address(*address) : std::nullopt;
   const bool allowed = target && window_.allowed(*target);
-  switch (recovery::decide_load_failure(failure, allowed)) {
-    case recovery::FailureAction::show_offline_page: return show(OwnPage::offline, *target);
-    case recovery::FailureAction::show_insecure_page: return show(OwnPage::insecure, *target);
-    case recovery::FailureAction::engine_default:
-      // A newer load took this one's place: that one's report decides. Any
-      // other failure leaves the engine's page, under its own address.
-      if (failure != LoadFailure::cancelled) clear_shown();
-      return;
-  }
+  (void)handle(recovery::Event::failed(failure, allowed), target.value_or(window_.start));
 }
 
-void Recovery::show(OwnPage page, url::Url address) {
-  if (!webview_) return;
-  KillTimer(window_.hwnd, retry_timer);
-  std::chrono::seconds next{0};
-  if (page == OwnPage::offline) {
-    next = schedule_.next();
-    SetTimer(window_.hwnd, retry_timer, static_cast<UINT>(std::chrono::milliseconds(next).count()), nullptr);
-    network_.start(window_.hwnd);
+Result<void> Recovery::handle(const recovery::Event& event, const url::Url& address) {
+  return carry_out(controller_.handle(event, recovery::Clock::now()), address);
+}
+
+Result<void> Recovery::carry_out(const recovery::Actions& actions, const url::Url& address) {
+  using Kind = recovery::Action::Kind;
+  Result<void> result;
+  for (const recovery::Action& action : actions) {
+    switch (action.kind) {
+      case Kind::show_page:
+        show(action.page, address, action.wait);
+        break;
+      case Kind::load_target:
+        if (auto loaded = load(address); !loaded) result = std::move(loaded);
+        break;
+      case Kind::reload:
+        // The engine put its error page in the lost page's place under the
+        // page's own address: a reload loads that address again.
+        if (webview_) webview_->Reload();
+        break;
+      case Kind::renew_web_view:
+      case Kind::renew_environment:
+        if (auto renewed = renew(action.kind == Kind::renew_environment, address); !renewed) return renewed;
+        break;
+      case Kind::arm_timer:
+        SetTimer(window_.hwnd, retry_timer, static_cast<UINT>(std::chrono::milliseconds(action.wait).count()), nullptr);
+        network_.start(window_.hwnd);
+        break;
+      case Kind::stop:
+        if (window_.hwnd != nullptr) KillTimer(window_.hwnd, retry_timer);
+        break;
+    }
   }
-  shown_ = Shown{page, std::move(address)};
+  return result;
+}
+
+Result<void> Recovery::renew(bool new_environment, const url::Url& address) {
+  webview_.reset();
+  auto made = window_.recreate(new_environment);
+  if (made && webview_) return {};
+  // The reload command names the lost page and tries again.
+  lost_address_ = address;
+  (void)handle(recovery::Event::of(recovery::Event::Kind::renewal_failed), address);
+  if (!made) return std::unexpected(made.error());
+  return fail("the web view could not be created anew");
+}
+
+void Recovery::show(OwnPage page, const url::Url& address, std::chrono::seconds next) {
+  if (!webview_) return;
+  shown_address_ = address;
   own_page_requested_ = true;
   if (FAILED(webview_->NavigateToString(to_wide(own_page_html(page, window_.product, next)).c_str()))) {
     own_page_requested_ = false;
@@ -345,39 +345,24 @@ Result<void> Recovery::load(const url::Url& address) {
 }
 
 Result<void> Recovery::retry() {
-  schedule_.reset();
-  KillTimer(window_.hwnd, retry_timer);
-  if (lost_) {
-    webview_.reset();
-    if (auto made = window_.recreate(true); !made) return std::unexpected(made.error());
-    if (!webview_) return fail("the web view could not be created anew");
-    return load(lost_address_.value_or(window_.start));
-  }
-  if (!shown_) return {};
-  return load(shown_->address);
+  const url::Url address = retry_address();
+  return handle(recovery::Event::retry(), address);
 }
 
 void Recovery::timer(UINT_PTR id) {
   if (id != retry_timer) return;
-  KillTimer(window_.hwnd, retry_timer);
-  if (shown_ && shown_->page == OwnPage::offline) (void)load(shown_->address);
+  if (window_.hwnd != nullptr) KillTimer(window_.hwnd, retry_timer);
+  (void)handle(recovery::Event::of(recovery::Event::Kind::timer_fired), retry_address());
 }
 
 void Recovery::network_back() {
-  if (!shown_ || shown_->page != OwnPage::offline) return;
-  KillTimer(window_.hwnd, retry_timer);
-  (void)load(shown_->address);
-}
-
-void Recovery::clear_shown() noexcept {
-  shown_.reset();
-  if (window_.hwnd != nullptr) KillTimer(window_.hwnd, retry_timer);
+  (void)handle(recovery::Event::of(recovery::Event::Kind::network_back), retry_address());
 }
 
 void Recovery::stop() noexcept {
+  (void)controller_.handle(recovery::Event::of(recovery::Event::Kind::window_closing), recovery::Clock::now());
   if (window_.hwnd != nullptr) KillTimer(window_.hwnd, retry_timer);
   network_.stop();
-  shown_.reset();
   webview_.reset();
   window_.hwnd = nullptr;
 }

@@ -1,8 +1,9 @@
-// How a window on the system web view heals itself: it reads the engine's
-// process-failure and navigation events, maps them onto the shared rules in
-// shell/recovery.hpp and carries their decisions out (load the page again,
-// create the web view anew, show a page of the window's own, retry on a
-// timer and when the network comes back).
+// How a window on the system web view heals itself: it turns the engine's
+// process-failure and navigation events, its timer and the system's network
+// notice into the events of the shared recovery controller
+// (shell/recovery_controller.hpp) and carries its actions out (load the page
+// again, create the web view anew, show a page of the window's own, arm the
+// retry timer).
 #pragma once
 
 #include <windows.h>
@@ -13,9 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "shell/result.hpp"
 #include "shell/rules/own_page.hpp"
 #include "shell/rules/recovery.hpp"
-#include "shell/result.hpp"
+#include "shell/rules/recovery_controller.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/webview2.hpp"
 #include "url/url.hpp"
@@ -92,7 +94,7 @@ class Recovery {
   [[nodiscard]] std::optional<url::Url> shown_address() const;
   // Whether a reload is the recovery's: while its own page shows, or while
   // the web view is lost (its re-creation failed).
-  [[nodiscard]] bool owns_reload() const noexcept { return shown_.has_value() || lost_; }
+  [[nodiscard]] bool owns_reload() const noexcept { return controller_.owns_reload(); }
   // A retry the user asks for (F5, the button): at once, the schedule anew.
   [[nodiscard]] Result<void> retry();
 
@@ -102,36 +104,34 @@ class Recovery {
   void stop() noexcept;
 
  private:
-  struct Shown {
-    OwnPage page;
-    url::Url address;
-  };
-
   void process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs& args);
-  void recover(recovery::ProcessLoss loss, recovery::LossDecision decision);
   void navigation_completed(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs& args);
   struct Target {
     url::Url address;
     bool last;  // the address the view had, not the start address
   };
   Target recovery_target();
-  void show(OwnPage page, url::Url address);
+  // The address a retry loads: the one a page of ours stands for.
+  [[nodiscard]] url::Url retry_address() const;
+  // Hands an event to the controller and carries its actions out against
+  // `address`; the first failure to carry one out ends the list.
+  Result<void> handle(const recovery::Event& event, const url::Url& address);
+  Result<void> carry_out(const recovery::Actions& actions, const url::Url& address);
+  Result<void> renew(bool new_environment, const url::Url& address);
+  void show(OwnPage page, const url::Url& address, std::chrono::seconds next);
   Result<void> load(const url::Url& address);
-  void clear_shown() noexcept;
 
   Window window_;
   ComPtr<ICoreWebView2> webview_;
-  recovery::RecoveryBudget budget_;
-  recovery::RetrySchedule schedule_;
-  std::optional<Shown> shown_;
+  recovery::Controller controller_;
+  std::optional<url::Url> shown_address_;  // the address the page of ours stands for, while the controller shows one
   bool own_page_requested_ = false;  // NavigateToString called, its NavigationStarting not yet seen
   bool own_page_loading_ = false;
   std::optional<UINT64> own_page_navigation_;
   std::map<UINT64, std::wstring> navigations_;  // id -> address of top-level navigations under way
   std::optional<std::wstring> certificate_failed_;
   bool recovering_ = false;  // a recovery is queued: the engine repeats some reports
-  bool lost_ = false;        // the web view could not be created anew
-  std::optional<url::Url> lost_address_;
+  std::optional<url::Url> lost_address_;  // the lost page's, while the web view is lost
   NetworkWatch network_;
 };
 

@@ -370,13 +370,23 @@ class StandIn:
         self.start_page = ""
         self._servers: list[_Server] = []
         # How a new connection is met: "serve"; "silent" (accepted, never
-        # answered while the mode lasts); "hang-up" (accepted and closed at once).
+        # answered while the mode lasts); "hang-up" (accepted and closed at once);
+        # "stall" (accepted and held unanswered, whatever the mode later, until
+        # release_stalled(), then closed: a try that went out on a lost network).
         self.answer = "serve"
         self.accepted = 0  # connections accepted, whatever came of them
+        self._released = threading.Event()
 
     def admit(self, sock) -> bool:
         """Meets a new connection as `answer` says; True if it was dropped."""
         self.accepted += 1
+        if self.answer == "stall":
+            self._released.wait(120)
+            try:
+                sock.close()
+            except OSError:
+                pass
+            return True
         while self.answer == "silent" and self._servers:
             time.sleep(0.05)
         if self.answer == "serve" and self._servers:
@@ -401,6 +411,11 @@ class StandIn:
                 srv.tls = ctx
         self.cut_connections()
 
+    def release_stalled(self) -> None:
+        """Closes the connections "stall" holds; later ones are held again."""
+        self._released.set()
+        self._released = threading.Event()
+
     def answer_with(self, mode: str) -> None:
         """Sets `answer` for every connection from now on, kept-alive ones included."""
         self.answer = mode
@@ -423,6 +438,7 @@ class StandIn:
             self._servers.append(srv)
 
     def stop(self) -> None:
+        self.release_stalled()
         for srv in self._servers:
             srv.shutdown()
             srv.server_close()

@@ -2,7 +2,8 @@
 key pressed (at most three times a minute, then a page of the client's own);
 a killed network process changes nothing; a server that cannot be reached
 gets the client's own Russian page, retried by a timer, by the network coming
-back, by its button and by F5; a certificate failure gets a page that says
+back (at once, even while a try hangs, and the schedule afresh), by its button
+and by F5; a certificate failure gets a page that says
 the connection is not secure, with no retry loop and no way around it."""
 
 import json
@@ -20,6 +21,34 @@ RETRY_BUTTON = (396, 506)
 # a try in between was not the timer's.
 BETWEEN_TRIES = 7.0
 BEFORE_TIMER = 6.5
+# A network that comes back starts the schedule afresh: a try at once, and
+# should it fail, the next 2 s later (not the 16 s the schedule had reached).
+AFTER_NETWORK_BACK = 4.0
+
+
+# GIO's network monitor reads the whole routing table again a second after
+# each change; a route removed while it reads can stay in its list, and adding
+# it back then says nothing. Each change waits for the last one's reading.
+MONITOR_RELOAD = 1.5
+
+
+def add_default_route() -> None:
+    subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+
+
+def del_default_route() -> None:
+    time.sleep(MONITOR_RELOAD)
+    subprocess.run(["ip", "route", "del", "default"], check=False)
+    time.sleep(MONITOR_RELOAD)
+
+
+def wait_for(condition, timeout: float) -> bool:
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
 
 
 class Recovery(E2E):
@@ -126,12 +155,52 @@ class Recovery(E2E):
             with self.case("f5"):
                 self.offline_then(c, wid, lambda: (c.focus(wid), c.key("F5")), "f5")
             with self.case("network-back"):
-                def network_back():
-                    subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
                 try:
-                    self.offline_then(c, wid, network_back, "network")
+                    self.offline_then(c, wid, add_default_route, "network")
                 finally:
-                    subprocess.run(["ip", "route", "del", "default"], check=False)
+                    del_default_route()
+            with self.case("network-back-while-a-try-hangs-loads-at-once"):
+                # The timer's try went out before the network came back and
+                # hangs there: a new load goes at once instead of waiting for it.
+                server.answer_with("hang-up")
+                try:
+                    before = server.accepted
+                    c.focus(wid)
+                    c.key("F5")
+                    self.assertTrue(wait_for(lambda: server.accepted > before, 5), "F5 tried the server")
+                    time.sleep(SETTLE / 2)  # the failure and the offline page; its try comes after 2 s
+                    held = server.accepted
+                    server.answer_with("stall")
+                    self.assertTrue(wait_for(lambda: server.accepted > held, 5), "the timer's try is under way")
+                finally:
+                    server.answer_with("serve")
+                mark = self.log.mark()
+                try:
+                    add_default_route()
+                    self.wait_loaded(mark, timeout=BEFORE_TIMER)
+                finally:
+                    del_default_route()
+                    server.release_stalled()
+            with self.case("network-back-restarts-the-schedule"):
+                server.answer_with("hang-up")
+                try:
+                    try:
+                        c.focus(wid)
+                        c.key("F5")
+                        time.sleep(BETWEEN_TRIES)  # the tries after 2 and 6 s; the next waits 8 s
+                        before = server.accepted
+                        add_default_route()
+                        time.sleep(AFTER_NETWORK_BACK)
+                        tries = server.accepted - before
+                        print(f"\nnetwork back, server still failing: {tries} connections in "
+                              f"{AFTER_NETWORK_BACK} s", flush=True)
+                        self.assertGreaterEqual(tries, 2, "a try at once and the next 2 s after it")
+                        mark = self.log.mark()
+                    finally:
+                        server.answer_with("serve")
+                    self.wait_loaded(mark, timeout=BEFORE_TIMER)  # the next try, 4 s after the last
+                finally:
+                    del_default_route()
             with self.case("http-error-status-shown-as-it-is"):
                 mark = self.log.mark()
                 self.sb.server.control.push(f"location.href = {json.dumps(app_url('/redirect', code='503', to='/'))};",

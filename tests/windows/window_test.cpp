@@ -1902,11 +1902,18 @@ TEST_F(Healing, NetworkFailuresOfTheApplicationGetTheOwnPageOthersDoNot) {
   ASSERT_EQ(webview().pages.size(), 1u);
   own_page_loads();
   SendMessageW(window->hwnd(), WM_TIMER, retry_timer, 0);
+  loads(app_page, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+  ASSERT_EQ(webview().pages.back(), own_page(OwnPage::offline, 4s));
+  own_page_loads();
+  SendMessageW(window->hwnd(), WM_TIMER, retry_timer, 0);
   starts(app_page);
   completes(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 503);
-  EXPECT_EQ(webview().pages.size(), 1u);
+  EXPECT_EQ(webview().pages.size(), 2u);
   EXPECT_FALSE(retry_due());
   EXPECT_EQ(address(), "https://app.velmora.ru/inbox");
+  // The server was reached: the next failure starts the schedule afresh.
+  loads(app_page, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+  EXPECT_EQ(webview().pages.back(), own_page(OwnPage::offline, 2s));
 }
 
 TEST_F(Healing, OwnPageWithoutNavigationStartingIsStillKnown) {
@@ -1935,12 +1942,28 @@ TEST_F(Healing, RetriesFollowTheScheduleTheNetworkAndTheUser) {
     loads(failed, COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT);
     own_page_loads();
   }
-  // The system says the network is back: a retry at once.
+  // The system says the network is back: a retry at once, and should it
+  // still fail, the schedule starts afresh.
   std::size_t loads_before = webview().navigated.size();
   SendMessageW(window->hwnd(), network_back_message, 0, 0);
   ASSERT_EQ(webview().navigated.size(), loads_before + 1);
   EXPECT_EQ(webview().navigated.back(), failed);
+  EXPECT_FALSE(retry_due());
   loads(failed, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET);
+  EXPECT_EQ(webview().pages.back(), own_page(OwnPage::offline, 2s));
+  own_page_loads();
+  // The network comes back while the timer's try is under way: that try
+  // went out on the old network, so a new one goes at once.
+  SendMessageW(window->hwnd(), WM_TIMER, retry_timer, 0);
+  starts(failed);
+  loads_before = webview().navigated.size();
+  SendMessageW(window->hwnd(), network_back_message, 0, 0);
+  ASSERT_EQ(webview().navigated.size(), loads_before + 1);
+  EXPECT_EQ(webview().navigated.back(), failed);
+  completes(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+  EXPECT_FALSE(retry_due()) << "the replaced try's end is not a failure";
+  loads(failed, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET);
+  EXPECT_EQ(webview().pages.back(), own_page(OwnPage::offline, 2s));
   own_page_loads();
 
   // F5 through the reload command's rule: the window says it is at the
