@@ -61,8 +61,8 @@ run_tests() {
 # the others leave a core idle (a link, a test waiting on the client). In a
 # session of its own, so that a run that stops early can end it whole; the
 # kernel schedules such a session as one group, whose priority is lowered
-# too. The Windows checks wait on Wine and their windows more than they
-# compute, so they run two to a core.
+# too. The Windows checks run four at a time, each in a Wine prefix of its
+# own: a little sooner done than two at a time.
 windows_start=$(date +%s)
 setsid nice -n 19 bash -c "echo 19 2>/dev/null >/proc/self/autogroup; $(declare -f build); jobs=$jobs
                            build windows >'$logs/windows-build.out' 2>&1; status=\$?
