@@ -56,16 +56,20 @@ run_tests() {
   took "$name: test" "$t"
 }
 
-# The Windows build needs nothing from the other suites. It runs beside them
-# at the lowest priority, so it takes mostly the time they leave a core idle
-# (a link, a test waiting on the client). In a session of its own, so that a
-# run that stops early can end it whole; the kernel schedules such a session
-# as one group, whose priority is lowered too.
+# The Windows build and then its checks need nothing from the other suites.
+# They run beside them at the lowest priority, so they take mostly the time
+# the others leave a core idle (a link, a test waiting on the client). In a
+# session of its own, so that a run that stops early can end it whole; the
+# kernel schedules such a session as one group, whose priority is lowered
+# too. The Windows checks run four at a time, each in a Wine prefix of its
+# own: a little sooner done than two at a time.
 windows_start=$(date +%s)
 setsid nice -n 19 bash -c "echo 19 2>/dev/null >/proc/self/autogroup; $(declare -f build); jobs=$jobs
-                           build windows; status=\$?
-                           date +%s >'$logs/windows-build.end'; exit \$status" \
-  >"$logs/windows-build.out" 2>&1 &
+                           build windows >'$logs/windows-build.out' 2>&1; status=\$?
+                           date +%s >'$logs/windows-build.end'; [ \$status -eq 0 ] || exit \$status
+                           ctest --test-dir build/windows --output-on-failure -j $((2 * jobs)) -L windows \
+                             >'$logs/windows.log' 2>&1; status=\$?
+                           date +%s >'$logs/windows-test.end'; exit \$status" &
 windows_build=$!
 
 suite "unit and conformance" debug -j "$jobs" -LE 'e2e|package|windows'
@@ -73,19 +77,21 @@ suite "end-to-end" release -j "$jobs" -L e2e
 suite "package" release -j "$jobs" -L package
 
 t=$SECONDS
-echo "== windows: build (windows), begun beside the suites above"
+echo "== windows: build (windows) and test, begun beside the suites above"
 # Nothing else of this run is left to spare: its priority back to the usual.
 echo 0 2>/dev/null >"/proc/$windows_build/autogroup" || true
 renice -n 0 -g "$windows_build" >/dev/null 2>&1 || true
-windows_built=0
-wait "$windows_build" || windows_built=$?
+windows_status=0
+wait "$windows_build" || windows_status=$?
 windows_build=
 cat "$logs/windows-build.out"
-[ "$windows_built" -eq 0 ] || { echo "the Windows build failed"; exit 1; }
-echo "== windows: build: $(($(cat "$logs/windows-build.end") - windows_start)) s beside the others," \
-  "$((SECONDS - t)) s waited for"
-stage_times+=("windows: build $((SECONDS - t)) s waited for")
-run_tests "windows" windows -j "$jobs" -L windows
+[ -e "$logs/windows-test.end" ] || { echo "the Windows build failed"; exit 1; }
+cat "$logs/windows.log"
+[ "$windows_status" -eq 0 ] || status=1
+windows_built=$(cat "$logs/windows-build.end")
+echo "== windows: build: $((windows_built - windows_start)) s, test: $(($(cat "$logs/windows-test.end") - windows_built)) s," \
+  "begun beside the others; $((SECONDS - t)) s waited for after them"
+stage_times+=("windows: build and test $((SECONDS - t)) s waited for")
 
 # Under CI as root nothing the machine can run may be skipped.
 strict=

@@ -12,12 +12,14 @@
 #  - run by hand without the runtime: through the wizard's pages with Return,
 #    the notice of where to get the runtime opens over the wizard (a
 #    screenshot is saved), and after OK the installation goes on.
-# Usage: with_display.sh installer_test.sh WINE MAKE_INSTALLERS VERSION EXE LOADER ICON IDENTIFIER
-#                                          INSTALLER MISSING_RUNTIME_TEST SCREENSHOT_DIR   (WINEPREFIX set)
+# Usage: with_display.sh installer_test.sh WINE VERSION EXE LOADER IDENTIFIER INSTALLER NEWER_INSTALLER
+#                                          MISSING_RUNTIME_TEST SCREENSHOT_DIR   (WINEPREFIX set)
+# NEWER_INSTALLER: the same build's installer as the next patch version.
 set -euo pipefail
-wine=$1 make_installers=$2 version=$3 exe=$4 loader=$5 icon=$6 identifier=$7 installer=$8
-missing_runtime_test=$9 shots=${10}
+wine=$1 version=$2 exe=$3 loader=$4 identifier=$5 installer=$6 newer_installer=$7
+missing_runtime_test=$8 shots=$9
 . "$(dirname "$0")/wine_lib.sh"
+. "$(dirname "$0")/x_lib.sh"
 work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -100,12 +102,10 @@ case_name=start
 (cd "$work" && bash "$missing_runtime_test" "$wine" "$win_dir\\velmora.exe" "$shots") || fail "the installed program did not start as expected"
 
 case_name=upgrade
-# The next patch version, built the same way.
 IFS=. read -r major minor patch <<<"$version"
 newer="$major.$minor.$((patch + 1))"
-env -u VELMORA_SIGN_PKCS12 bash "$make_installers" "$newer" "$exe" "$loader" "$icon" "$identifier" "$work/newer" >/dev/null
 status=0
-"$wine" "$work/newer/velmora-$newer-x64.exe" /S || status=$?
+"$wine" "$newer_installer" /S || status=$?
 settle
 [ "$status" -eq 0 ] || fail "the newer installer ended with status $status"
 check_entry "$newer"
@@ -138,15 +138,7 @@ case_name=interactive
 notice_window() { xdotool search --name '^Установка Velmora' 2>/dev/null | grep -vx "$wizard" | head -n1 || true; }
 "$wine" "$installer" &
 installer_pid=$!
-# Asked again each second rather than with --sync: xdotool ends at the first
-# X error, which a window going away while it looks raises (Wine makes and
-# ends windows as it starts), and so came back empty at once under load.
-wizard=
-for _ in $(seq 180); do
-  wizard=$(xdotool search --name '^Установка Velmora' 2>/dev/null | head -n1) || true
-  [ -n "$wizard" ] && break
-  sleep 1
-done
+wizard=$(wait_window '^Установка Velmora' 180)
 if [ -z "$wizard" ]; then
   fail "the installer's wizard did not open"
 else

@@ -14,6 +14,7 @@ wine=$1
 exe=$2
 shots=$3
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
+. "$(dirname "$0")/x_lib.sh"
 mkdir -p "$shots"
 work=$(mktemp -d)
 
@@ -35,7 +36,7 @@ run_case() {
   WINEDEBUG=-all,+loaddll,+reg "$wine" "$exe" "$@" >"$work/$case_name.out" 2>"$work/$case_name.err" &
   local pid=$!
   local dialog
-  dialog=$(timeout 180 xdotool search --sync --name '^Error$' 2>/dev/null | head -n1) || true
+  dialog=$(wait_window '^Error$' 180)
   if [ -z "$dialog" ]; then
     fail "no window titled \"Error\" appeared"
     kill "$pid" 2>/dev/null || true

@@ -5,12 +5,12 @@
 # Start-menu shortcut and an uninstall entry; uninstalling removes them, even
 # after the runtime has gone. A newer MSI replaces it (one entry); an older
 # one refuses to install over a newer one.
-# Usage: msi_test.sh WINE MAKE_INSTALLERS VERSION EXE LOADER ICON IDENTIFIER MSI   (WINEPREFIX set)
+# Usage: msi_test.sh WINE VERSION MSI NEWER_MSI   (WINEPREFIX set)
+# NEWER_MSI: the same build's MSI as the next patch version.
 set -euo pipefail
-wine=$1 make_installers=$2 version=$3 exe=$4 loader=$5 icon=$6 identifier=$7 msi=$8
+wine=$1 version=$2 msi=$3 newer_msi=$4
 . "$(dirname "$0")/wine_lib.sh"
-work=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'wineserver -k 2>/dev/null || true' EXIT
 fresh_prefix
 hklm_wow64=${runtime_keys[0]} hklm=${runtime_keys[1]} hkcu=${runtime_keys[2]}
 dir="$(unix_path 'C:\Program Files')/Velmora"
@@ -66,8 +66,7 @@ EOT
 case_name=upgrade
 IFS=. read -r major minor patch <<<"$version"
 newer="$major.$minor.$((patch + 1))"
-env -u VELMORA_SIGN_PKCS12 bash "$make_installers" "$newer" "$exe" "$loader" "$icon" "$identifier" "$work" >/dev/null
-win_newer=$("$wine" winepath -w "$work/velmora-$newer.msi" 2>/dev/null | tr -d '\r')
+win_newer=$("$wine" winepath -w "$newer_msi" 2>/dev/null | tr -d '\r')
 fake_runtime "$hklm_wow64" 131.0.2903.70
 msiexec /i "$win_msi" || fail "installing $version ended with status $?"
 msiexec /i "$win_newer" || fail "installing $newer over $version ended with status $?"

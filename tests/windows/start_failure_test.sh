@@ -15,12 +15,13 @@ name=${5:-start-failure}
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 : "${DISPLAY:?run it through with_display.sh, which gives it a display of its own}"
 mkdir -p "$shots"
+. "$(dirname "$0")/x_lib.sh"
 cleanup() { wineserver -k 2>/dev/null || true; }
 trap cleanup EXIT
 
 VELMORA_DIALOG_BY_HAND=1 "$wine" "$tests" --gtest_filter="$filter" &
 pid=$!
-dialog=$(timeout 180 xdotool search --sync --name '^Error$' 2>/dev/null | head -n1) || true
+dialog=$(wait_window '^Error$' 180)
 if [ -z "$dialog" ]; then
   echo "FAIL: no window titled \"Error\" appeared"
   kill "$pid" 2>/dev/null || true

@@ -18,12 +18,15 @@
 #    updater starts the client at once, downloads, and installs after the
 #    client has closed;
 #  - a per-machine MSI installation: its updater downloads nothing;
-#  - a signing build's updater (SIGNED_UPDATER, its signer pinned: SIGNER):
-#    an unsigned installer and one signed by another certificate are
-#    refused; one signed by the pinned signer is installed.
-# Usage: update_test.sh WINE MAKE_INSTALLERS SIGN_FEED VERSION EXE LOADER ICON IDENTIFIER
-#                       UPDATER KEY KEY_SPARE SERVER SCREENSHOT_DIR SIGNED_UPDATER SIGNER_P12
+#  - a signing build's updater (its signer pinned): an unsigned installer
+#    and one signed by another certificate are refused; one signed by the
+#    pinned signer is installed.
+# Usage: update_test.sh WINE SIGN_FEED VERSION IDENTIFIER INSTALLERS UPDATER KEY KEY_SPARE SERVER SCREENSHOT_DIR
 #        (WINEPREFIX set; run as root)
+# INSTALLERS holds the installers, built beforehand: VERSION/ and NEWER/
+# (the next patch version) carrying UPDATER; signed/ (both versions) and
+# other/ (NEWER) carrying the signing build's updater, signed by its pinned
+# signer and by another certificate of the same name.
 set -euo pipefail
 # The script runs again inside its namespaces, and then once more on a
 # display of its own made there: an X server outside a network namespace
@@ -36,9 +39,9 @@ case ${VELMORA_UPDATE_SANDBOX:-} in
     mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
     exec env VELMORA_UPDATE_SANDBOX=display bash "$(dirname "$0")/with_display.sh" bash "$0" "$@" ;;
 esac
-wine=$1 make_installers=$2 sign_feed=$3 version=$4 exe=$5 loader=$6 icon=$7 identifier=$8 updater=$9
-key=${10} spare=${11} server=${12} shots=${13} signed_updater=${14} signer=${15}
+wine=$1 sign_feed=$2 version=$3 identifier=$4 installers=$5 updater=$6 key=$7 spare=$8 server=$9 shots=${10}
 . "$(dirname "$0")/wine_lib.sh"
+. "$(dirname "$0")/x_lib.sh"
 work=$(mktemp -d)
 server_pid=
 cleanup() {
@@ -73,11 +76,8 @@ for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.1; done
 # ---- the two releases ----
 IFS=. read -r major minor patch <<<"$version"
 newer="$major.$minor.$((patch + 1))"
-for v in "$version" "$newer"; do
-  env -u VELMORA_SIGN_PKCS12 bash "$make_installers" "$v" "$exe" "$loader" "$icon" "$identifier" "$work/$v" "$updater" >/dev/null
-done
-old_installer=$work/$version/velmora-$version-x64.exe
-new_installer=$work/$newer/velmora-$newer-x64.exe
+old_installer=$installers/$version/velmora-$version-x64.exe
+new_installer=$installers/$newer/velmora-$newer-x64.exe
 new_url="https://localhost/velmora/velmora-$newer-x64.exe"
 
 fresh_prefix
@@ -178,7 +178,7 @@ state 0 2
 publish 15 "$work/stranger.pem"
 "$wine" "$dir/velmora-update.exe" --check &
 updater_pid=$!
-message=$(timeout 120 xdotool search --sync --name '^Обновление Velmora$' 2>/dev/null | head -n1) || true
+message=$(wait_window '^Обновление Velmora$' 120)
 if [ -z "$message" ]; then
   fail "no message after the third failed attempt"
 else
@@ -220,7 +220,7 @@ log_says "less than a day ago"
 
 # The real client, held open by its missing-runtime dialog ("Error").
 start_client() { "$wine" "$dir/velmora.exe" 2>/dev/null & client_pid=$!; }
-client_dialog() { timeout 180 xdotool search --sync --name '^Error$' 2>/dev/null | head -n1 || true; }
+client_dialog() { wait_window '^Error$' 180; }
 close_client() {
   local dialog=$1
   xdotool windowfocus --sync "$dialog" key Return
@@ -285,7 +285,7 @@ case_name=msi
 settle
 [ ! -e "$data" ] || fail "the uninstaller left $data"
 fake_runtime "${runtime_keys[0]}" 120.0.2210.91
-msi=$("$wine" winepath -w "$work/$version/velmora-$version.msi" 2>/dev/null | tr -d '\r')
+msi=$("$wine" winepath -w "$installers/$version/velmora-$version.msi" 2>/dev/null | tr -d '\r')
 "$wine" msiexec /i "$msi" /qn || fail "msiexec ended with status $?"
 settle
 machine_dir=$(unix_path 'C:\Program Files\Velmora')
@@ -300,21 +300,7 @@ settle
 requested ""
 log_says "not the per-user installation"
 
-# make_signed P12 UPDATER OUT VERSION...: built and signed as a signing build does.
-make_signed() {
-  local v
-  for v in "${@:4}"; do
-    VELMORA_SIGN_PKCS12=$1 VELMORA_SIGN_PASSWORD=velmora-development \
-      bash "$make_installers" "$v" "$exe" "$loader" "$icon" "$identifier" "$3" "$2" >/dev/null
-  done
-}
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/other.pem" -days 2 \
-  -subj "/CN=Velmora development signer" -addext keyUsage=critical,digitalSignature \
-  -addext extendedKeyUsage=codeSigning 2>/dev/null   # the same name, another key
-openssl pkcs12 -export -inkey "$work/other.key" -in "$work/other.pem" -passout pass:velmora-development -out "$work/other.p12"
-make_signed "$signer" "$signed_updater" "$work/signed" "$version" "$newer"
-make_signed "$work/other.p12" "$signed_updater" "$work/other" "$newer"
-install "$work/signed/velmora-$version-x64.exe"
+install "$installers/signed/velmora-$version-x64.exe"
 [ "$(installed_version)" = "$version" ] || fail "the signed $version did not install"
 
 signed_case() {  # signed_case NAME INSTALLER SERIAL EXPECTED_LOG
@@ -325,11 +311,11 @@ signed_case() {  # signed_case NAME INSTALLER SERIAL EXPECTED_LOG
   run_updater
   log_says "$4"
 }
-signed_case unsigned_installer "$work/$newer/velmora-$newer-x64.exe" 20 "installer refused: the signature does not verify"
+signed_case unsigned_installer "$installers/$newer/velmora-$newer-x64.exe" 20 "installer refused: the signature does not verify"
 still_old
-signed_case other_signer "$work/other/velmora-$newer-x64.exe" 21 "installer refused: the signer's key .* is not a pinned one"
+signed_case other_signer "$installers/other/velmora-$newer-x64.exe" 21 "installer refused: the signer's key .* is not a pinned one"
 still_old
-signed_case pinned_signer "$work/signed/velmora-$newer-x64.exe" 22 "installed $newer"
+signed_case pinned_signer "$installers/signed/velmora-$newer-x64.exe" 22 "installed $newer"
 [ "$(installed_version)" = "$newer" ] || fail "the installer signed by the pinned signer was not installed"
 
 case_name=

@@ -10,17 +10,15 @@ finish() {
   [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 }
 
+# fresh_prefix: WINEPREFIX made anew, a copy of the run's booted template
+# (VELMORA_WINE_TEMPLATE, see wine_prefix.sh).
 fresh_prefix() {
   : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
-  case "$WINEPREFIX" in /tmp/*|*/build/*) ;; *) echo "refusing to wipe $WINEPREFIX" >&2; exit 2 ;; esac
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$(dirname "$WINEPREFIX")"
+  : "${VELMORA_WINE_TEMPLATE:?VELMORA_WINE_TEMPLATE must name the booted template prefix}"
+  bash "$(dirname "${BASH_SOURCE[0]}")/wine_prefix.sh" copy "$VELMORA_WINE_TEMPLATE" "$WINEPREFIX"
   # Shortcuts the installers make would otherwise become desktop entries in
   # this machine's home folder.
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
-  wineboot -i >"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log"; echo "wineboot failed" >&2; exit 1; }
-  settle
 }
 
 # Waits for every process of the prefix to end. Wine's service host
