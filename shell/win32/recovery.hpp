@@ -19,6 +19,7 @@
 #include "shell/rules/recovery.hpp"
 #include "shell/rules/recovery_controller.hpp"
 #include "shell/win32/com.hpp"
+#include "shell/win32/messages.hpp"
 #include "shell/win32/webview2.hpp"
 #include "url/url.hpp"
 
@@ -31,11 +32,6 @@ namespace velmora::shell::win32 {
 
 // Why a top-level navigation failed, as the shared rules name it.
 [[nodiscard]] recovery::LoadFailure load_failure_of(COREWEBVIEW2_WEB_ERROR_STATUS status) noexcept;
-
-// The window's timer for the next automatic retry, and the message the
-// system's connectivity notification is turned into.
-inline constexpr UINT_PTR retry_timer = 0x7e7;
-inline constexpr UINT network_back_message = WM_APP + 16;
 
 // Tells the window (by network_back_message) when the system says a network
 // connection is there again. Where the system's network list service is

@@ -8,13 +8,11 @@
 #include "shell/shell.hpp"
 #include "shell/win32/application.hpp"
 #include "shell/win32/error.hpp"
+#include "shell/win32/messages.hpp"
 #include "shell/win32/webview_window.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
-
-// The event loop's first message; the setup hook runs when it arrives.
-constexpr UINT ready_message = WM_APP + 2;
 
 // Per-monitor scaling, so the web view renders sharply and logical sizes
 // follow the monitor the window is on. Looked up: Windows 10 1703 and later.

@@ -14,7 +14,14 @@
 #include "shell/rules/own_page.hpp"
 #include "shell/rules/window_fit.hpp"
 #include "shell/win32/application.hpp"
+#include "shell/win32/authentication.hpp"
+#include "shell/win32/downloads.hpp"
+#include "shell/win32/engine_handlers.hpp"
 #include "shell/win32/error.hpp"
+#include "shell/win32/messages.hpp"
+#include "shell/win32/navigation.hpp"
+#include "shell/win32/new_window.hpp"
+#include "shell/win32/permissions.hpp"
 #include "shell/win32/start_failure.hpp"
 #include "shell/win32/text.hpp"
 #include "shell/win32/translate.hpp"
@@ -26,7 +33,6 @@ namespace {
 
 constexpr wchar_t window_class[] = L"VelmoraWindow";
 constexpr char web_view_not_created[] = "Не удалось создать веб-представление.";
-constexpr UINT run_task = WM_APP + 1;
 constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;
 
 // Per-monitor scaling functions of Windows 10 1607 and later, looked up so
@@ -63,47 +69,9 @@ ScreenRect work_area_of(HWND hwnd) noexcept {
                     info.rcWork.bottom - info.rcWork.top};
 }
 
-using NavigationStartingHandler = Callback<ICoreWebView2NavigationStartingEventHandler,
-                                           IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                                           ICoreWebView2NavigationStartingEventArgs*>;
-using NewWindowRequestedHandler = Callback<ICoreWebView2NewWindowRequestedEventHandler,
-                                           IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                                           ICoreWebView2NewWindowRequestedEventArgs*>;
-using PermissionRequestedHandler = Callback<ICoreWebView2PermissionRequestedEventHandler,
-                                            IID_ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
-                                            ICoreWebView2PermissionRequestedEventArgs*>;
-using DownloadStartingHandler = Callback<ICoreWebView2DownloadStartingEventHandler,
-                                         IID_ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
-                                         ICoreWebView2DownloadStartingEventArgs*>;
-using DownloadStateHandler = Callback<ICoreWebView2StateChangedEventHandler, IID_ICoreWebView2StateChangedEventHandler,
-                                      ICoreWebView2DownloadOperation*, IUnknown*>;
 using AcceleratorKeyHandler = Callback<ICoreWebView2AcceleratorKeyPressedEventHandler,
                                        IID_ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
                                        ICoreWebView2AcceleratorKeyPressedEventArgs*>;
-using CertificateErrorHandler = Callback<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
-                                         IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler, ICoreWebView2*,
-                                         ICoreWebView2ServerCertificateErrorDetectedEventArgs*>;
-using AuthenticationHandler = Callback<ICoreWebView2BasicAuthenticationRequestedEventHandler,
-                                      IID_ICoreWebView2BasicAuthenticationRequestedEventHandler, ICoreWebView2*,
-                                      ICoreWebView2BasicAuthenticationRequestedEventArgs*>;
-using ContextMenuHandler = Callback<ICoreWebView2ContextMenuRequestedEventHandler,
-                                    IID_ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2*,
-                                    ICoreWebView2ContextMenuRequestedEventArgs*>;
-using ResourceRequestedHandler = Callback<ICoreWebView2WebResourceRequestedEventHandler,
-                                          IID_ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-                                          ICoreWebView2WebResourceRequestedEventArgs*>;
-using ScriptAdded = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-                             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
-
-using ExternalSchemeHandler = Callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
-                                      IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
-                                      ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
-using SaveAsHandler = Callback<ICoreWebView2SaveAsUIShowingEventHandler, IID_ICoreWebView2SaveAsUIShowingEventHandler,
-                               ICoreWebView2*, ICoreWebView2SaveAsUIShowingEventArgs*>;
-using ScreenCaptureHandler = Callback<ICoreWebView2ScreenCaptureStartingEventHandler,
-                                      IID_ICoreWebView2ScreenCaptureStartingEventHandler, ICoreWebView2*,
-                                      ICoreWebView2ScreenCaptureStartingEventArgs*>;
-
 using ControllerCreated = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                    IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
                                    ICoreWebView2Controller*>;
@@ -300,47 +268,6 @@ Result<void> WebviewWindow::create_web_view(ICoreWebView2Environment& environmen
   return {};
 }
 
-namespace {
-
-// The first failed step of setting up a web view. Every setting and handler
-// carries one of the window's promises (the origin held, no new window, no
-// permission, no download or save elsewhere, no script bridge): a window
-// without one is not made.
-class FirstFailure {
- public:
-  void operator()(HRESULT hr, std::string_view what, std::string_view user_reason) {
-    if (FAILED(hr) && !error_) error_ = error_from(what, hr, user_reason);
-  }
-  [[nodiscard]] Result<void> result() && {
-    if (error_) return std::unexpected(std::move(*error_));
-    return {};
-  }
-
- private:
-  std::optional<Error> error_;
-};
-
-// A handler whose body, should it throw, answers its event with the refusal
-// of its kind (translate.hpp) instead of leaving it to the engine.
-template <class Handler, class Body>
-auto refusing(Body body) {
-  return Handler::make(std::move(body), [](auto*, auto* args) {
-    if (args != nullptr) refuse(*args);
-    return S_OK;
-  });
-}
-
-// A handler that refuses every event of its kind.
-template <class Handler, class Args>
-auto refusing_all() {
-  return refusing<Handler>([](ICoreWebView2*, Args* args) {
-    refuse(*args);
-    return S_OK;
-  });
-}
-
-}  // namespace
-
 Result<void> WebviewWindow::attach() {
   FirstFailure failed;
   ComPtr<ICoreWebView2Settings> settings;
@@ -384,127 +311,13 @@ Result<void> WebviewWindow::attach() {
              page_sees_drag(description_.drag_drop_handler(), DragOrigin::other_program) ? TRUE : FALSE),
          "could not set what other programs may drop", "Не удалось настроить перетаскивание из других программ.");
 
-  EventRegistrationToken token{};
-  failed(webview_->add_NavigationStarting(
-             refusing<NavigationStartingHandler>([this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-               if (auto settled = recovery_->navigation_starting(*args)) return *settled;
-               const HRESULT answered = apply_navigation_policy(*args, description_.navigation_handler());
-               refused_documents_.note(*args);
-               return answered;
-             }).get(),
-             &token),
-         "could not watch navigations", "Не удалось подключить проверку переходов.");
-  // The engine may send a refused navigation's request all the same: its
-  // document request is answered here, so it never leaves the machine.
-  refused_documents_.clear();
-  failed(webview_->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT),
-         "could not watch document requests", "Не удалось подключить проверку запросов страниц.");
-  failed(webview_->add_WebResourceRequested(
-             ResourceRequestedHandler::make([this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-               return answer_refused_document(*args, refused_documents_, environment_.get());
-             }).get(),
-             &token),
-         "could not watch document requests", "Не удалось подключить проверку запросов страниц.");
-  // The engine asks nothing before it locks the pointer: where the policy
-  // refuses it, the page is given a requestPointerLock that fails, in every
-  // document before its scripts. Waited for: the first page must not load
-  // before it is in place.
-  if (refuses_pointer_lock(description_.permission_handler(), handle())) {
-    bool script_done = false;
-    HRESULT script_added = E_PENDING;
-    const HRESULT script_asked = webview_->AddScriptToExecuteOnDocumentCreated(
-        pointer_lock_refusal_script, ScriptAdded::make([&](HRESULT added, LPCWSTR) {
-                                       script_added = added;
-                                       script_done = true;
-                                       return S_OK;
-                                     }).get());
-    if (SUCCEEDED(script_asked) && !pump_until([&] { return script_done; })) script_added = E_ABORT;
-    failed(FAILED(script_asked) ? script_asked : script_added, "could not add the pointer-lock refusal",
-           "Не удалось запретить странице захват указателя.");
-  }
-  failed(webview_->add_NewWindowRequested(
-             refusing<NewWindowRequestedHandler>([this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-               // The engine holds the request open until the deferral
-               // completes; the answer comes from a task of the window's own
-               // queue, and the refusal should the task never run.
-               post([this, held = std::make_shared<HeldNewWindow>(*args)] {
-                 held->answer(description_.new_window_handler(), handle(), environment_.get());
-               });
-               return S_OK;
-             }).get(),
-             &token),
-         "could not watch new-window requests", "Не удалось подключить запрет новых окон.");
-  failed(webview_->add_PermissionRequested(
-             refusing<PermissionRequestedHandler>([this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-               return apply_permission_policy(*args, description_.permission_handler(), handle());
-             }).get(),
-             &token),
-         "could not watch permission requests", "Не удалось подключить запрет разрешений.");
-  failed(webview27->add_DownloadStarting(
-             refusing<DownloadStartingHandler>([this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-               DownloadHandler policy = description_.download_handler();
-               if (!apply_download_start(*args, policy, handle()) || !policy) return S_OK;
-               ComPtr<ICoreWebView2DownloadOperation> download;
-               if (FAILED(args->get_DownloadOperation(download.put())) || !download) return S_OK;
-               auto state_token = std::make_shared<EventRegistrationToken>();
-               download->add_StateChanged(
-                   DownloadStateHandler::make([policy, state_token, view = handle()](
-                                                  ICoreWebView2DownloadOperation* sender, IUnknown*) mutable {
-                     if (report_download_end(*sender, policy, view)) sender->remove_StateChanged(*state_token);
-                     return S_OK;
-                   }).get(),
-                   state_token.get());
-               return S_OK;
-             }).get(),
-             &token),
-         "could not watch downloads", "Не удалось подключить проверку загрузок.");
-  failed(webview27->add_BasicAuthenticationRequested(
-             refusing<AuthenticationHandler>(
-                 [this](ICoreWebView2*, ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
-                   return apply_authentication(*args, description_.navigation_handler());
-                 }).get(),
-             &token),
-         "could not watch authentication requests", "Не удалось подключить проверку запросов пароля.");
-  // Fixed answers of the engine's other questions: an invalid certificate
-  // never gets a way past it, and no other program is started for a link.
-  failed(webview27->add_ServerCertificateErrorDetected(
-             refusing<CertificateErrorHandler>(
-                 [this](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
-                   recovery_->certificate_error(*args);
-                   return args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
-                 }).get(),
-             &token),
-         "could not watch certificate errors", "Не удалось подключить проверку сертификатов.");
-  failed(webview27->add_LaunchingExternalUriScheme(
-             refusing_all<ExternalSchemeHandler, ICoreWebView2LaunchingExternalUriSchemeEventArgs>().get(), &token),
-         "could not refuse other programs' schemes", "Не удалось запретить запуск других программ по ссылкам.");
-  // Saves that bypass the download policy: the context menu loses their
-  // items, and the page's "Save as" (its keys, or a way the menu does not
-  // show) is refused.
-  failed(webview27->add_ContextMenuRequested(
-             refusing<ContextMenuHandler>([](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
-               ComPtr<ICoreWebView2ContextMenuItemCollection> items;
-               if (HRESULT hr = args->get_MenuItems(items.put()); FAILED(hr) || !items) {
-                 return args->put_Handled(TRUE);
-               }
-               // Should the items not come off, no menu is shown at all.
-               if (FAILED(remove_saves_without_download(*items))) return args->put_Handled(TRUE);
-               return S_OK;
-             }).get(),
-             &token),
-         "could not watch the context menu", "Не удалось убрать из контекстного меню команды сохранения.");
-  failed(webview27->add_SaveAsUIShowing(refusing_all<SaveAsHandler, ICoreWebView2SaveAsUIShowingEventArgs>().get(),
-                                        &token),
-         "could not refuse the page's save", "Не удалось запретить сохранение страницы.");
-  // Screen sharing is a permission like the others; the engine asks for it
-  // by an event of its own, not the permission event.
-  failed(webview27->add_ScreenCaptureStarting(
-             refusing<ScreenCaptureHandler>([this](ICoreWebView2*, ICoreWebView2ScreenCaptureStartingEventArgs* args) {
-               return apply_screen_capture_policy(*args, description_.permission_handler(), handle());
-             }).get(),
-             &token),
-         "could not watch screen sharing", "Не удалось подключить запрет показа экрана.");
+  attach_navigation(*this, *webview27, failed);
+  attach_permissions(*this, *webview27, failed);
+  attach_new_window(*this, *webview27, failed);
+  attach_downloads(*this, *webview27, failed);
+  attach_authentication(*this, *webview27, failed);
   if (menu_) {
+    EventRegistrationToken token{};
     failed(controller_->add_AcceleratorKeyPressed(
                AcceleratorKeyHandler::make([this](ICoreWebView2Controller*,
                                                   ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
@@ -570,7 +383,7 @@ bool WebviewWindow::translate_accelerator(MSG& msg) noexcept {
 
 void WebviewWindow::post(std::function<void()> task) {
   tasks_.push_back(std::move(task));
-  PostMessageW(hwnd_, run_task, 0, 0);
+  PostMessageW(hwnd_, run_task_message, 0, 0);
 }
 
 LRESULT CALLBACK WebviewWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -627,7 +440,7 @@ LRESULT WebviewWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
       }
       break;
-    case run_task:
+    case run_task_message:
       if (!tasks_.empty()) {
         auto task = std::move(tasks_.front());
         tasks_.pop_front();

@@ -22,6 +22,7 @@
 namespace velmora::shell::win32 {
 
 class Application;
+class FirstFailure;
 
 class WebviewWindow final : public shell::WebviewWindow {
  public:
@@ -74,6 +75,15 @@ class WebviewWindow final : public shell::WebviewWindow {
   void fit_client_area();
   void post(std::function<void()> task);
   WebviewHandle handle() const noexcept { return WebviewHandle{this}; }
+
+  // The engine handlers by concern (navigation.cpp, new_window.cpp,
+  // permissions.cpp, downloads.cpp, authentication.cpp), which attach()
+  // registers, answer from the window's description and state.
+  friend void attach_navigation(WebviewWindow& window, ICoreWebView2_27& webview, FirstFailure& failed);
+  friend void attach_new_window(WebviewWindow& window, ICoreWebView2_27& webview, FirstFailure& failed);
+  friend void attach_permissions(WebviewWindow& window, ICoreWebView2_27& webview, FirstFailure& failed);
+  friend void attach_downloads(WebviewWindow& window, ICoreWebView2_27& webview, FirstFailure& failed);
+  friend void attach_authentication(WebviewWindow& window, ICoreWebView2_27& webview, FirstFailure& failed);
 
   Application* app_;
   std::string label_;
