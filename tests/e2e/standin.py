@@ -238,7 +238,18 @@ class Handler(BaseHTTPRequestHandler):
         if self.server.tls is not None:
             self.request = self.server.tls.wrap_socket(self.request, server_side=True)
         super().setup()
-        self.server.standin.connections.add(self.request)
+        standin = self.server.standin
+        standin.connections.add(self.request)
+        # A mode set while this connection was being accepted (its TLS
+        # handshake can take a while) cut the connections known then, not
+        # this one: it must not go on serving as if the mode had not changed.
+        if standin.answer != "serve":
+            standin.connections.discard(self.request)
+            try:
+                self.request.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.dropped = True
 
     def handle(self):
         if not self.dropped:
