@@ -73,8 +73,10 @@ setsid nice -n 19 bash -c "echo 19 2>/dev/null >/proc/self/autogroup; $(declare 
 windows_build=$!
 
 suite "unit and conformance" debug -j "$jobs" -LE 'e2e|package|windows'
-suite "end-to-end" release -j "$jobs" -L e2e
-suite "package" release -j "$jobs" -L package
+# The package's checks share the release build and mostly wait (on cpack,
+# apt, the packaged client), so they run in one pool with the end-to-end
+# programs, the longest first (CTest COST).
+suite "end-to-end and package" release -j "$jobs" -L 'e2e|package'
 
 t=$SECONDS
 echo "== windows: build (windows) and test, begun beside the suites above"
