@@ -58,13 +58,15 @@ std::unique_ptr<DesktopStyle> DesktopStyle::follow() {
   if (has_session_bus()) {
     g_bus_get(G_BUS_TYPE_SESSION, self->cancellable_.get(), on_bus, self.get());
   } else {
-    self->follow_gnome_settings();
+    // Loading the settings backend takes milliseconds: not before the window.
+    self->idle_ = g_idle_add(on_no_bus, self.get());
   }
   return self;
 }
 
 DesktopStyle::~DesktopStyle() {
   g_cancellable_cancel(cancellable_.get());
+  if (idle_ != 0) g_source_remove(idle_);
   if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
   if (gnome_) g_signal_handlers_disconnect_by_data(gnome_.get(), this);
   g_signal_handlers_disconnect_by_data(settings_, this);
@@ -81,6 +83,13 @@ void DesktopStyle::apply() {
   if (dark != (dark_now != FALSE)) {
     g_object_set(settings_, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
   }
+}
+
+gboolean DesktopStyle::on_no_bus(gpointer data) noexcept {
+  auto& self = *static_cast<DesktopStyle*>(data);
+  self.idle_ = 0;
+  self.follow_gnome_settings();
+  return G_SOURCE_REMOVE;
 }
 
 void DesktopStyle::on_bus(GObject* /*source*/, GAsyncResult* result, gpointer data) noexcept {

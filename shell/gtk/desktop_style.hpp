@@ -27,6 +27,7 @@ class DesktopStyle {
   void apply();
   void read_portal(const char* method);
   void follow_gnome_settings();
+  static gboolean on_no_bus(gpointer self) noexcept;
   static void on_bus(GObject* source, GAsyncResult* result, gpointer self) noexcept;
   static void on_read(GObject* source, GAsyncResult* result, gpointer self) noexcept;
   static void on_setting_changed(GDBusConnection* bus, const gchar* sender, const gchar* path, const gchar* iface,
@@ -40,6 +41,7 @@ class DesktopStyle {
   GObjectPtr<GCancellable> cancellable_;
   GObjectPtr<GDBusConnection> bus_;
   guint subscription_ = 0;
+  guint idle_ = 0;
   GObjectPtr<GSettings> gnome_;
 };
 

@@ -61,9 +61,6 @@ Result<void> run(Builder builder, AppContext context) {
   }
   gdk_set_program_class(context.config.identifier.c_str());
   gtk::name_application_for_screen_readers();
-  // Lives until the process ends: the main loop, which runs its callbacks,
-  // ends before it does.
-  const std::unique_ptr<gtk::DesktopStyle> desktop_style = gtk::DesktopStyle::follow();
   auto profile = gtk::make_profile(context.config.identifier);
   if (!profile) return std::unexpected(profile.error());
   // The engine would end the program at its first web process without a
@@ -74,6 +71,11 @@ Result<void> run(Builder builder, AppContext context) {
   }
   // From here the engine gets ready in parallel with GTK and the setup hook.
   gtk::EngineWarmup warmup = gtk::EngineWarmup::start(profile->context.get(), context.config.frontend);
+  // After the warm-up has started: the toolkit's settings, which this reads
+  // first, take tens of milliseconds to load the theme, work the window
+  // would do anyway. Lives until the process ends: the main loop, which runs
+  // its callbacks, ends before it does.
+  const std::unique_ptr<gtk::DesktopStyle> desktop_style = gtk::DesktopStyle::follow();
   gtk::set_default_window_icon(context.default_window_icon);
 
   // No application id: every start is an independent process with its own
