@@ -61,10 +61,13 @@ void on_focused_element(GObject* view, GAsyncResult* result, gpointer data) noex
 void focus_page(WindowFocus& focus) {
   if (!gtk_window_is_active(GTK_WINDOW(focus.window))) return;
   GtkWidget* view = GTK_WIDGET(focus.view);
-  if (!gtk_widget_has_focus(view)) {
+  GtkWidget* focused = gtk_window_get_focus(GTK_WINDOW(focus.window));
+  if (focused == nullptr) {
     gtk_widget_grab_focus(view);  // GTK announces the move itself
     return;
   }
+  // Something of the engine's own in the view (its sign-in prompt) keeps it.
+  if (focused != view) return;
   // In a world of the client's own: the page's script cannot see or change it.
   webkit_web_view_evaluate_javascript(focus.view,
                                       "!document.activeElement || document.activeElement === document.body", -1,

@@ -21,7 +21,7 @@ import threading
 import time
 
 import client as clientlib
-from e2e import HERE, SETTLE, E2E, app_url, main
+from e2e import HERE, SETTLE, E2E, app_url, engine_processes, main
 
 PYTHON = "/usr/bin/python3"  # the system's, with its GObject bindings
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -226,6 +226,15 @@ class Desktop(E2E):
         for name, keys in (("f5", ("F5",)), ("menu-f10-down-enter", ("F10", "Down", "Return"))):
             with self.case(f"reload-{name}-announces-the-page"):
                 self.reload_and_announce(keys, title)
+
+        with self.case("recovery-announces-the-page"):
+            # The page's process killed: the window loads the page again by itself.
+            events, mark = self.watcher.mark(), self.log.mark()
+            for pid in engine_processes(c.pid, "WebKitWebProcess"):
+                os.kill(pid, signal.SIGKILL)
+            self.wait_loaded(mark, url)
+            self.assertIsNotNone(self.wait_focus(events, lambda e: e[1] == title),
+                                 f"a focus event names the page; saw {self.focus_events(events)}")
 
         with self.case("menu-escape-returns-to-the-page"):
             events = self.watcher.mark()
