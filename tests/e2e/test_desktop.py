@@ -254,6 +254,8 @@ class Desktop(E2E):
                 self.assertIsNotNone(self.wait_focus(events, lambda e: e == (role, name)),
                                      f"{key} to {name}; saw {self.focus_events(events)}")
                 self.assertEqual(self.active_element(), want, f"{key}: focused element in the page")
+                ring = self.run_js("return document.activeElement.matches(':focus-visible');")
+                self.assertTrue(ring and ring["data"]["value"], f"{key}: {want} shows its focus ring")
             self.shot("tab-round", wid)
 
         with self.case("alt-v-stays-with-the-page"):
