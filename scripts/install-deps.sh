@@ -10,6 +10,7 @@ for g in $groups; do
     build) pkgs+=(cmake ninja-build g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libicu-dev
                   libgtest-dev libgmock-dev nlohmann-json3-dev dpkg-dev libssl-dev) ;;
     test)  pkgs+=(xvfb xdotool x11-utils imagemagick openssl python3 iproute2 util-linux bubblewrap xdg-dbus-proxy openbox python3-gi gir1.2-gtk-3.0 hunspell-ru hunspell-en-us
+                  dbus-daemon at-spi2-core gir1.2-atspi-2.0 gsettings-desktop-schemas xsettingsd
                   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
                   wine wine64 python3-pefile) ;;
     fuzz)  pkgs+=(clang-16 libclang-rt-16-dev llvm-16 python3) ;;

@@ -6,7 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "shell/gtk/accessibility.hpp"
 #include "shell/gtk/confinement.hpp"
+#include "shell/gtk/desktop_style.hpp"
 #include "shell/gtk/engine_warmup.hpp"
 #include "shell/gtk/application.hpp"
 #include "shell/gtk/profile.hpp"
@@ -45,6 +47,9 @@ Result<void> run(Builder builder, AppContext context) {
   // start-up derives a capitalised class from the name, so the class is set
   // after it.
   g_set_prgname(context.config.identifier.c_str());
+  // What screen readers call the application; without it they read the
+  // identifier.
+  g_set_application_name(context.config.product_name.c_str());
   // Whether the page's process can run confined is tried while the toolkit
   // and the profile get ready; nothing may start a web process before the answer.
   gtk::ConfinementProbe confinement = gtk::ConfinementProbe::start();
@@ -55,6 +60,7 @@ Result<void> run(Builder builder, AppContext context) {
     return fail("cannot open a display: no windowing system is reachable (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
   gdk_set_program_class(context.config.identifier.c_str());
+  gtk::name_application_for_screen_readers();
   auto profile = gtk::make_profile(context.config.identifier);
   if (!profile) return std::unexpected(profile.error());
   // The engine would end the program at its first web process without a
@@ -65,6 +71,11 @@ Result<void> run(Builder builder, AppContext context) {
   }
   // From here the engine gets ready in parallel with GTK and the setup hook.
   gtk::EngineWarmup warmup = gtk::EngineWarmup::start(profile->context.get(), context.config.frontend);
+  // After the warm-up has started: the toolkit's settings, which this reads
+  // first, take tens of milliseconds to load the theme, work the window
+  // would do anyway. Lives until the process ends: the main loop, which runs
+  // its callbacks, ends before it does.
+  const std::unique_ptr<gtk::DesktopStyle> desktop_style = gtk::DesktopStyle::follow();
   gtk::set_default_window_icon(context.default_window_icon);
 
   // No application id: every start is an independent process with its own

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "shell/gtk/accessibility.hpp"
 #include "shell/gtk/application.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/drop_guard.hpp"
@@ -200,6 +201,7 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
   connect_drop_guard(self->view_, description.drag_drop_handler());
   connect_fullscreen(self->window_, self->view_, menu_bar);
   connect_zoom(self->window_, self->view_);
+  connect_accessibility(self->window_, self->view_, menu_bar, app.context().config.product_name);
   self->recovery_ = std::make_unique<WindowRecovery>(*self, description.start().url.href(),
                                                      own_page_product(description.title(), description.start().url));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self.get());

@@ -307,6 +307,18 @@ Result<void> WebviewWindow::attach() {
   // which went with the browser keys, come back with attach_zoom below.
   failed(settings->put_IsZoomControlEnabled(TRUE), "could not turn the zoom on",
          "Не удалось включить масштабирование страницы.");
+  // The page's prefers-color-scheme and the engine's own parts (scroll bars,
+  // form controls, dialogs) follow Windows' light or dark app mode, live:
+  // Auto is the engine's default, said here so that nothing left in the
+  // profile changes it.
+  ComPtr<ICoreWebView2Profile> profile;
+  if (HRESULT hr = webview27->get_Profile(profile.put()); FAILED(hr) || !profile) {
+    failed(FAILED(hr) ? hr : E_POINTER, "could not read the web view's profile",
+           "Не удалось прочитать профиль веб-представления.");
+  } else {
+    failed(profile->put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO),
+           "could not leave the colour scheme to the system", "Не удалось настроить цветовую схему страницы.");
+  }
   failed(controller4->put_AllowExternalDrop(
              page_sees_drag(description_.drag_drop_handler(), DragOrigin::other_program) ? TRUE : FALSE),
          "could not set what other programs may drop", "Не удалось настроить перетаскивание из других программ.");

@@ -112,6 +112,9 @@ def page(host: str, path: str, query: dict[str, str]) -> str:
                                      (and F5's default prevented with prevent=1)
     drop=1                           a drop zone reporting what is dropped on it
     run=JS                           script run when the page has loaded
+    controls=1                       a heading, a link, a button and a
+                                     labelled text field, for the keyboard
+                                     and screen readers
     """
     q = lambda k: html.escape(query.get(k, ""), quote=True)
     head = ""
@@ -149,6 +152,10 @@ def page(host: str, path: str, query: dict[str, str]) -> str:
                  "z.addEventListener('drop', function (e) { e.preventDefault();"
                  "  report('drop', {uri: e.dataTransfer.getData('text/uri-list'),"
                  "                  text: e.dataTransfer.getData('text/plain')}); });</script>")
+    if "controls" in query:
+        body += ('<section><h2>Account</h2><p><a id="help" href="#help">Help</a> '
+                 '<button id="save" type="button">Save</button> '
+                 '<label for="name">Your name</label> <input id="name"></p></section>')
     if "run" in query:
         body += f"<script>window.addEventListener('load', function () {{ {query['run']} }});</script>"
     return f"""<!doctype html>

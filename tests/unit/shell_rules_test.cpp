@@ -1,6 +1,6 @@
 // The decisions every backend takes through the shell: the window registry,
-// the guarded setup hook, the profile folder's name and the meaning of a
-// window description's unset fields.
+// the guarded setup hook, the profile folder's name, the meaning of a window
+// description's unset fields and the desktop's light or dark preference.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/rules/desktop_style.hpp"
 #include "shell/rules/profile_folder.hpp"
 #include "shell/shell.hpp"
 #include "shell/testing/recording_shell.hpp"
@@ -145,6 +146,35 @@ TEST(WindowDescription, UnsetFieldsHaveTheirMeaning) {
   EXPECT_TRUE(set.devtools_enabled());
   EXPECT_EQ(set.inner_size_or_default().width, 1200.0);
   EXPECT_EQ(set.inner_size_or_default().height, 800.0);
+}
+
+// The portal's and GNOME's numbers, and what wins: the inverse high-contrast
+// theme over everything, then the desktop's preference, then the toolkit's
+// own setting when the desktop has none.
+TEST(DesktopStyle, DarkFollowsTheDesktopTheInverseThemeAndOtherwiseTheToolkit) {
+  EXPECT_EQ(desktop_color_scheme(0), DesktopColorScheme::no_preference);
+  EXPECT_EQ(desktop_color_scheme(1), DesktopColorScheme::dark);
+  EXPECT_EQ(desktop_color_scheme(2), DesktopColorScheme::light);
+  EXPECT_EQ(desktop_color_scheme(3), DesktopColorScheme::no_preference) << "a value a later desktop adds";
+  EXPECT_EQ(desktop_color_scheme(0xffffffffu), DesktopColorScheme::no_preference);
+
+  struct Case {
+    DesktopColorScheme desktop;
+    std::string_view theme;
+    bool toolkit;
+    bool dark;
+  };
+  constexpr DesktopColorScheme none = DesktopColorScheme::no_preference;
+  constexpr DesktopColorScheme dark = DesktopColorScheme::dark;
+  constexpr DesktopColorScheme light = DesktopColorScheme::light;
+  for (const Case& c : {Case{none, "Adwaita", false, false}, Case{none, "Adwaita", true, true},
+                        Case{dark, "Adwaita", false, true}, Case{light, "Adwaita", true, false},
+                        Case{light, "HighContrastInverse", false, true}, Case{none, "HighContrastInverse", false, true},
+                        Case{dark, "HighContrast", false, true}, Case{light, "HighContrast", false, false},
+                        Case{none, "highcontrastinverse", false, false}, Case{none, "", false, false}}) {
+    EXPECT_EQ(prefers_dark(c.desktop, c.theme, c.toolkit), c.dark)
+        << static_cast<int>(c.desktop) << " " << c.theme << " " << c.toolkit;
+  }
 }
 
 }  // namespace

@@ -62,6 +62,15 @@ class FakeSettings final : public StubICoreWebView2Settings3 {
   }
 };
 
+// The web view's profile: the colour scheme it is left with.
+class FakeProfile final : public StubICoreWebView2Profile {
+ public:
+  std::optional<COREWEBVIEW2_PREFERRED_COLOR_SCHEME> color_scheme;
+  HRESULT STDMETHODCALLTYPE put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME v) override {
+    return take("PreferredColorScheme", color_scheme, v);
+  }
+};
+
 // The reference count of a fake, mirrored so a test can see what the backend
 // still holds.
 template <class Base>
@@ -199,6 +208,7 @@ class FakeResourceRequested final : public StubICoreWebView2WebResourceRequested
 class FakeWebView final : public Counted<StubICoreWebView2_27> {
  public:
   ComPtr<FakeSettings> settings = make_fake<FakeSettings>();
+  ComPtr<FakeProfile> profile = make_fake<FakeProfile>();
   ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation;
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
   ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission;
@@ -249,6 +259,12 @@ class FakeWebView final : public Counted<StubICoreWebView2_27> {
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     settings->AddRef();
     *out = settings.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** out) override {
+    if (failing_step == "Profile") return E_FAIL;
+    profile->AddRef();
+    *out = profile.get();
     return S_OK;
   }
   template <class Handler>

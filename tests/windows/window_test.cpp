@@ -207,6 +207,8 @@ TEST_F(Window, BuiltWindowCarriesTheSettingsAndAnswersTheEngine) {
   EXPECT_EQ(webview.settings->browser_keys, FALSE);
   EXPECT_EQ(webview.settings->zoom_control, TRUE) << "Ctrl+wheel zooms as in the engine's browser";
   EXPECT_EQ(controller.external_drop, TRUE);
+  // The page and the engine's own parts follow Windows' light or dark mode.
+  EXPECT_EQ(webview.profile->color_scheme, COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO);
   ASSERT_TRUE(webview.navigation && webview.new_window && webview.permission && webview.download && controller.keys);
 
   // The default window icon from the configuration record.
@@ -894,7 +896,8 @@ TEST_F(Window, HandlerThatThrowsAnswersItsEventWithTheRefusal) {
 TEST_F(Window, SettingOrHandlerTheEngineRefusesLeavesNoWindow) {
   const char* const steps[] = {
       "AreDevToolsEnabled",       "IsWebMessageEnabled",   "AreHostObjectsAllowed",
-      "AreBrowserAcceleratorKeysEnabled", "IsZoomControlEnabled", "AllowExternalDrop",
+      "AreBrowserAcceleratorKeysEnabled", "IsZoomControlEnabled", "Profile",
+      "PreferredColorScheme",     "AllowExternalDrop",
       "NavigationStarting",       "resource filter",       "WebResourceRequested",
       "document script",          "document script completion", "NewWindowRequested",
       "PermissionRequested",      "DownloadStarting",      "BasicAuthenticationRequested",
