@@ -13,6 +13,7 @@
 #include "shell/gtk/window_icon.hpp"
 #include "shell/rules/backend.hpp"
 #include "shell/shell.hpp"
+#include "shell/trace.hpp"
 
 namespace velmora::shell {
 
@@ -33,6 +34,7 @@ void on_activate(GApplication* /*application*/, gpointer user_data) noexcept {
   // GApplication may activate again; the hook runs once per process.
   if (state.set_up) return;
   state.set_up = true;
+  trace_mark("loop");
   if (const std::optional<Error> failure = call_setup_hook(state.setup, *state.app)) fail_setup(*failure);
 }
 
@@ -54,6 +56,7 @@ Result<void> run(Builder builder, AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail("cannot open a display: no windowing system is reachable (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
+  trace_mark("toolkit");
   gdk_set_program_class(context.config.identifier.c_str());
   auto profile = gtk::make_profile(context.config.identifier);
   if (!profile) return std::unexpected(profile.error());
@@ -65,6 +68,7 @@ Result<void> run(Builder builder, AppContext context) {
   }
   // From here the engine gets ready in parallel with GTK and the setup hook.
   gtk::EngineWarmup warmup = gtk::EngineWarmup::start(profile->context.get(), context.config.frontend);
+  trace_mark("engine");
   gtk::set_default_window_icon(context.default_window_icon);
 
   // No application id: every start is an independent process with its own

@@ -19,6 +19,7 @@
 #include "shell/rules/own_page.hpp"
 #include "shell/rules/refusal.hpp"
 #include "shell/rules/window_fit.hpp"
+#include "shell/trace.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -205,6 +206,7 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self.get());
 
   gtk_window_set_application(GTK_WINDOW(self->window_), app.application());
+  trace_mark("load-started");
   webkit_web_view_load_uri(self->view_, description.start().url.href().c_str());
   app.warmup().release();
   gtk_widget_show_all(self->window_);
