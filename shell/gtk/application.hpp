@@ -50,13 +50,13 @@ class Application final : public App {
   Profile profile_;
   EngineWarmup warmup_;
   WindowRegistry<WebviewWindow> windows_;
-  bool spelling_on_ = false;
+  bool dictionaries_loaded_ = false;
   bool ended_unconfined_ = false;
   ConfinementFailure unconfined_;
   guint unconfined_source_ = 0;
 
   static gboolean on_unconfined(gpointer self) noexcept;
-  static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
+  static gboolean on_spelling_wanted(WebKitWebView* view, WebKitUserMessage* message, gpointer self) noexcept;
 };
 
 }  // namespace velmora::shell::gtk
