@@ -11,8 +11,8 @@
 
 namespace velmora::shell::gtk {
 
-Application::Application(GtkApplication* application, AppContext context, Profile profile, EngineWarmup warmup)
-    : application_(application), context_(std::move(context)), profile_(std::move(profile)), warmup_(std::move(warmup)) {
+Application::Application(GtkApplication* application, AppContext context, Profile profile)
+    : application_(application), context_(std::move(context)), profile_(std::move(profile)) {
   connect_downloads(*this, profile_.context.get());
   start_spell_checking(profile_.context.get());
 }

@@ -51,24 +51,28 @@ Result<void> run(Builder builder, AppContext context) {
   // and the profile get ready; nothing may start a web process before the answer.
   gtk::ConfinementProbe confinement = gtk::ConfinementProbe::start();
   // GTK's own start-up ends the process with status 1 when there is no
-  // display; asking first lets the caller report it. GTK gets no arguments,
-  // so nothing on the command line changes its behaviour.
+  // display; asking first lets the caller report it (the engine, too, ends
+  // the program without one). GTK gets no arguments, so nothing on the
+  // command line changes its behaviour.
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail("cannot open a display: no windowing system is reachable (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
   trace_mark("toolkit");
   gdk_set_program_class(context.config.identifier.c_str());
+  // The engine's network work comes next, before anything else is made:
+  // the network process starts and looks the application's host up while
+  // the confinement answer is awaited and the window is built. No web
+  // process starts here.
   auto profile = gtk::make_profile(context.config.identifier);
   if (!profile) return std::unexpected(profile.error());
+  gtk::start_network_work(profile->context.get(), context.config.frontend);
+  trace_mark("engine");
   // The engine would end the program at its first web process without a
   // word; no page is ever shown unconfined instead.
   if (const auto unconfined = confinement.result()) {
     gtk::show_confinement_failure(nullptr, *unconfined);
     return fail(gtk::describe(*unconfined));
   }
-  // From here the engine gets ready in parallel with GTK and the setup hook.
-  gtk::EngineWarmup warmup = gtk::EngineWarmup::start(profile->context.get(), context.config.frontend);
-  trace_mark("engine");
   gtk::set_default_window_icon(context.default_window_icon);
 
   // No application id: every start is an independent process with its own
@@ -77,7 +81,7 @@ Result<void> run(Builder builder, AppContext context) {
   if (application == nullptr) return fail("GTK could not create the application");
   int status = 0;
   {
-    gtk::Application app(application, std::move(context), std::move(*profile), std::move(warmup));
+    gtk::Application app(application, std::move(context), std::move(*profile));
     RunState state{builder.setup_hook(), &app};
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), &state);
     status = g_application_run(G_APPLICATION(application), 0, nullptr);
