@@ -1,6 +1,6 @@
 #include "shell/trace.hpp"
 
-#ifndef _WIN32
+#ifdef VELMORA_STARTUP_TRACE
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,12 +11,7 @@
 
 namespace velmora::shell {
 
-#ifdef _WIN32
-
-// The benchmark runs the Linux program only.
-void trace_mark(const char* /*name*/) noexcept {}
-
-#else
+#ifdef VELMORA_STARTUP_TRACE
 
 namespace {
 
