@@ -83,6 +83,7 @@ void announce(const char* url, gpointer page_id) {
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
 }
 
+// Called from the focus watch: says so to the UI process, once per process.
 void want_spelling(gpointer page_id) {
   if (spelling_asked || the_extension == nullptr) return;
   WebKitWebPage* page = webkit_web_extension_get_page(the_extension, GPOINTER_TO_UINT(page_id));
@@ -123,7 +124,9 @@ void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page,
   const auto context =
       GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, guard_world));
   if (!context) return;
-  if (!spelling_asked) install_listener(context.get(), focus_watch_script, G_CALLBACK(want_spelling), page, G_TYPE_NONE);
+  if (!spelling_asked) {
+    install_listener(context.get(), focus_watch_script, G_CALLBACK(want_spelling), page, G_TYPE_NONE);
+  }
   if (main_frame) install_listener(context.get(), listener_script, G_CALLBACK(announce), page, G_TYPE_STRING);
 }
 
