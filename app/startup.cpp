@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/shell.hpp"
+#include "shell/trace.hpp"
 #include "window/main_window.hpp"
 
 namespace velmora::app {
@@ -22,6 +23,7 @@ void report(const std::string& line) noexcept {
 }  // namespace
 
 int start(ThreadCreator create_thread, ContextMaker make_context) noexcept {
+  shell::trace_mark("main");
   // 1-2.
   shell::Builder builder = shell::Builder::create();
   builder.setup(&window::setup_hook);
@@ -52,6 +54,8 @@ int start(ThreadCreator create_thread, ContextMaker make_context) noexcept {
     report("the generated application context failed during its creation");
     return EXIT_START_FAILED;
   }
+
+  shell::trace_mark("record");
 
   // 7-9.
   if (auto ran = shell::run(std::move(builder), std::move(*context)); !ran) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "policy/request_policies.hpp"
+#include "shell/trace.hpp"
 
 namespace velmora::window {
 
@@ -35,6 +36,7 @@ shell::Result<void> setup_main_window(shell::App& app, const SetupTexts& texts) 
 
   // 13-14. The shell owns the window; the program keeps no reference to it.
   if (auto built = std::move(window).build(); !built) return std::unexpected(std::move(built.error()));
+  shell::trace_mark("window");
   return {};
 }
 

@@ -4,10 +4,11 @@
 Runs inside the end-to-end sandbox (tests/e2e: own network, hosts file, test CA,
 HTTPS stand-in of the application, Xvfb), as root:
 
-    python3 bench/startup/startup_bench.py [--build build/bench] [--runs 5]
+    python3 bench/startup/startup_bench.py [--build build/bench] [--runs 5] [--rtt 0,100]
 
 Contenders, each started with a fresh HOME (a cold profile) on the client's
-start URL, which the stand-in answers with a one-line page without timers:
+start URL, which the stand-in answers with a one-line page with a stylesheet
+and a script, without timers:
   velmora   build/bench/velmora, the shipped client
   floor     build/bench/bench_floor: one GTK window, one WebKitGTK view, default
             profile, nothing else
@@ -32,6 +33,18 @@ Per run and contender:
           would be with nothing outside the tree sharing the engine's libraries
   idle    CPU time of the whole tree over --idle seconds after --settle seconds,
           as a percentage of one core (per-thread schedstat, nanoseconds)
+  typed   Pss of the tree after a click into the page's text field and a few
+          typed words (the client loads its spelling dictionaries then)
+Each figure is taken on every link of --rtt: 0 is loopback; a round-trip time
+sends the application's name to a delay proxy in front of the stand-in (the
+kernel here has no netem), which holds each new connection one round trip and
+every chunk half a round trip each way.
+
+The start-up trace: VELMORA_TRACE names a file in which the client and the
+floor note their own start-up steps (shell/trace.hpp); the stand-in and the
+proxy add when the first connection came, the page its response and first
+paint; the bench prints the medians, ms from exec.
+
 Runs alternate between contenders (the order rotates every round) after one
 unmeasured warm-up round; the table gives medians and the ratios of velmora to
 each peer from the same run. Executable sizes are of stripped copies.
@@ -51,6 +64,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -65,10 +79,47 @@ CONTENDERS = ("velmora", "floor", "floor-sandbox", "surf", "chromium")
 CHROMIUM_FLAGS = ("--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync")
 
-# The start page: one line, no script but the load report, no timers, so the
-# idle window measures the engine and the client, not the page.
-PAGE = (b"<!doctype html><meta charset=utf-8><title>Velmora</title><body onload=\"fetch('/report',"
-        b"{method:'POST',body:JSON.stringify({kind:'load',url:location.href})})\">Velmora")
+# The start page: one line of text with a stylesheet and a script, as any
+# application's first page has, no timers, so the idle window measures the
+# engine and the client, not the page. At its load event the script posts the
+# load report (the start figure) with the page's own clock readings, and once
+# the engine has painted text, the first paint; and a text field for the typing
+# step (nothing focuses it by itself).
+PAGE = (b"<!doctype html><meta charset=utf-8><title>Velmora</title>"
+        b"<link rel=stylesheet href=/bench.css><script src=/bench.js></script>"
+        b"<body>Velmora<p><textarea id=typing spellcheck=true></textarea>")
+STYLE = (b"body{font:16px sans-serif;margin:24px;color:#222;background:#fff}"
+         b"#typing{position:fixed;left:40px;top:80px;width:400px;height:60px;font:24px sans-serif}")
+SCRIPT = b"""(function () {
+  function post(kind, data) {
+    data.kind = kind;
+    data.origin = performance.timeOrigin;
+    return fetch('/report', {method: 'POST', body: JSON.stringify(data)});
+  }
+  addEventListener('load', function () {
+    var nav = performance.getEntriesByType('navigation')[0] || {};
+    post('load', {url: location.href, response_end: nav.responseEnd, request_start: nav.requestStart,
+                  now: performance.now()});
+  });
+  var painted = false;
+  function paint(at) {
+    if (painted) return;
+    painted = true;
+    post('paint', {at: at});
+  }
+  try {
+    new PerformanceObserver(function (list) {
+      list.getEntries().forEach(function (e) { if (e.name === 'first-contentful-paint') paint(e.startTime); });
+    }).observe({type: 'paint', buffered: true});
+  } catch (e) {
+    addEventListener('load', function () {
+      requestAnimationFrame(function () { requestAnimationFrame(function () { paint(performance.now()); }); });
+    });
+  }
+})();
+"""
+PAGE_HEIGHT = 800  # the web view's height in the client and the floor
+SUBRESOURCES = {"/bench.css": (STYLE, "text/css"), "/bench.js": (SCRIPT, "text/javascript")}
 
 
 class BenchPages(standin.Handler):
@@ -82,13 +133,110 @@ class BenchPages(standin.Handler):
 
     def _handle(self):
         host = (self.headers.get("Host") or "").split(":")[0].lower()
-        if self.command != "GET" or self.path != "/" or host != standin.APP_HOST:
+        if self.command != "GET" or host != standin.APP_HOST or (self.path != "/" and self.path not in SUBRESOURCES):
             return super()._handle()
         self.server.standin.log.add({"method": "GET", "scheme": self.server.scheme, "host": host,
-                                     "path": "/", "route": "/", "peer": self.client_address[1]})
-        return self._send(200, PAGE)
+                                     "path": self.path, "route": self.path, "peer": self.client_address[1]})
+        if self.path == "/":
+            return self._send(200, PAGE)
+        body, ctype = SUBRESOURCES[self.path]
+        return self._send(200, body, ctype)
 
     do_GET = do_POST = do_HEAD = do_OPTIONS = _handle
+
+
+# ---- the slow link -------------------------------------------------------------------
+
+PROXY_ADDRESS = "127.0.0.3"  # the application's name points here on a slow link
+SERVER_ADDRESS = "127.0.0.1"  # where the stand-in listens
+
+
+class DelayProxy:
+    """A link with a round-trip time, in user space (the kernel here has no
+    netem): every connection to PROXY_ADDRESS's ports 443 and 80 reaches the
+    stand-in one round trip after it was opened (the TCP handshake), and every
+    chunk read from either side is written to the other half a round trip
+    later, in order, without holding back the chunks behind it (latency, no
+    bandwidth limit). Each accepted connection is noted in the stand-in's log
+    as "(accept)": when the client opened it, on this side of the link."""
+
+    def __init__(self, log: standin.Log):
+        import asyncio
+        self.asyncio, self.log, self.rtt = asyncio, log, 0.0
+        self.hosts: list[str] | None = None  # the sandbox's hosts file as it was
+        self.loop = asyncio.new_event_loop()
+        ready = threading.Event()
+        threading.Thread(target=self._run, args=(ready,), daemon=True).start()
+        ready.wait(10)
+
+    def _run(self, ready: threading.Event) -> None:
+        aio = self.asyncio
+        aio.set_event_loop(self.loop)
+        for port in (443, 80):
+            self.loop.run_until_complete(aio.start_server(
+                lambda r, w, port=port: self._connection(r, w, port), PROXY_ADDRESS, port))
+        ready.set()
+        self.loop.run_forever()
+
+    async def _connection(self, reader, writer, port: int) -> None:
+        aio = self.asyncio
+        rtt = self.rtt
+        self.log.add({"route": "(accept)", "port": port, "peer": writer.get_extra_info("peername")[1]})
+        try:
+            await aio.sleep(rtt)
+            up_reader, up_writer = await aio.open_connection(SERVER_ADDRESS, port)
+        except OSError:
+            writer.close()
+            return
+        await aio.gather(self._pipe(reader, up_writer, rtt / 2), self._pipe(up_reader, writer, rtt / 2))
+
+    async def _pipe(self, reader, writer, delay: float) -> None:
+        aio = self.asyncio
+        queue: "asyncio.Queue" = aio.Queue()
+
+        async def deliver() -> None:
+            while True:
+                at, chunk = await queue.get()
+                wait = at - self.loop.time()
+                if wait > 0:
+                    await aio.sleep(wait)
+                if not chunk:
+                    break
+                writer.write(chunk)
+                await writer.drain()
+
+        sender = aio.ensure_future(deliver())
+        try:
+            while True:
+                chunk = await reader.read(65536)
+                queue.put_nowait((self.loop.time() + delay, chunk))
+                if not chunk:
+                    break
+            await sender
+        except (OSError, aio.CancelledError):
+            pass
+        finally:
+            sender.cancel()
+            try:
+                if writer.can_write_eof():
+                    writer.write_eof()
+            except OSError:
+                pass
+
+    def point_names(self, work: str, rtt_ms: float) -> None:
+        """The link the application's name leads to from now on: straight to
+        the stand-in (0 ms, loopback) or through this proxy with `rtt_ms`. The
+        hosts file is the sandbox's bind-mounted copy, rewritten in place."""
+        self.rtt = rtt_ms / 1000.0
+        if self.hosts is None:
+            with open(f"{work}/hosts", encoding="utf-8") as f:
+                self.hosts = f.read().splitlines()
+        # The resolver gives every address a name has in the file, so the
+        # name leaves the stand-in's line.
+        lines = [" ".join(w for w in l.split() if w != standin.APP_HOST) for l in self.hosts]
+        lines.append(f"{SERVER_ADDRESS if rtt_ms <= 0 else PROXY_ADDRESS} {standin.APP_HOST}")
+        with open(f"{work}/hosts", "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
 
 
 # ---- /proc ------------------------------------------------------------------------
@@ -235,7 +383,7 @@ def stripped_size(path: str, strip: str = "strip") -> int | None:
 class Contender:
     def __init__(self, name: str, exe: str | None, argv: list[str]):
         self.name, self.exe, self.argv = name, exe, argv
-        self.runs: list[dict] = []
+        self.runs: dict[float, list[dict]] = {}  # by round-trip time
         self.failures: list[str] = []
 
     def command(self, home: str) -> list[str]:
@@ -270,17 +418,69 @@ def contenders(build: str, names: list[str]) -> tuple[list[Contender], list[str]
 
 # ---- one run -----------------------------------------------------------------------
 
+TRACE_MARKS = (  # in the order a start goes through them; who notes each
+    ("main", "the program's main()"),
+    ("record", "the application record built (client)"),
+    ("toolkit", "GTK initialised"),
+    ("engine", "the engine's network work started (client)"),
+    ("loop", "the event loop's ready event (client: activate; floor: first idle)"),
+    ("load-started", "the start URL handed to the web view"),
+    ("window", "the window built and shown"),
+    ("connect", "first connection accepted by the slow link's proxy"),
+    ("tls", "first TLS handshake done at the stand-in"),
+    ("request", "GET / at the stand-in"),
+    ("response", "the page's response in (page's clock)"),
+    ("paint", "first contentful paint (page's clock)"),
+    ("load", "the load event (stand-in's clock)"),
+)
+
+
+def read_trace(path: str, t0: float) -> dict[str, float]:
+    """The program's own marks (VELMORA_TRACE), ms from exec; the first of each name."""
+    marks: dict[str, float] = {}
+    try:
+        with open(path, encoding="ascii", errors="replace") as f:
+            for line in f:
+                name, _, ns = line.strip().partition(" ")
+                if name and ns.isdigit() and name not in marks:
+                    marks[name] = (int(ns) / 1e9 - t0) * 1000.0
+    except OSError:
+        pass
+    return marks
+
+
+def type_into_page(sb: sandbox.Sandbox, pid: int, page_height: int) -> bool:
+    """Clicks the page's text field and types two misspelt words, as a user
+    would. The web view is the window's lowest `page_height` pixels."""
+    wins = clientlib.windows_of(pid, sb.display)
+    if not wins:
+        return False
+    wid = wins[0]
+    _, h = clientlib.geometry(wid, sb.display)
+    top = max(0, h - page_height)
+    clientlib._x("xdotool", "mousemove", "--window", str(wid), "100", str(top + 110), "click", "1",
+                 display=sb.display)
+    time.sleep(0.3)
+    clientlib._x("xdotool", "type", "--delay", "40", "recieve teh word ", display=sb.display)
+    return True
+
+
 def one_run(sb: sandbox.Sandbox, c: Contender, tag: str, args, env: dict, measure: bool) -> dict | None:
     home = sb.fresh_home(f"home-{tag}")
     log = sb.server.log
     mark = log.mark()
+    trace = f"{home}/trace"
     boot0 = time.clock_gettime(time.CLOCK_BOOTTIME)
     t0 = time.monotonic()
-    proc = clientlib.Client(shlex.join(c.command(home)), sb.display, sb.env(home, **env),
+    wall_minus_mono = time.time() - t0  # the page's clock reads the wall clock
+    proc = clientlib.Client(shlex.join(c.command(home)), sb.display, sb.env(home, VELMORA_TRACE=trace, **env),
                             f"{sb.work}/logs", tag, user=(sb.uid, sb.gid))
     try:
-        seen = log.wait_for(lambda e: e.get("route") == "/report" and e.get("report", {}).get("kind") == "load"
-                            and e.get("host") == standin.APP_HOST, mark, args.timeout)
+        def report_of(kind: str, timeout: float):
+            return log.wait_for(lambda e: e.get("route") == "/report" and e.get("report", {}).get("kind") == kind
+                                and e.get("host") == standin.APP_HOST, mark, timeout)
+
+        seen = report_of("load", args.timeout)
         if seen is None:
             c.failures.append(f"{tag}: no load event within {args.timeout:.0f}s "
                               f"(exit status {proc.proc.poll()}; stderr {proc.stderr()[-300:]!r})")
@@ -288,16 +488,27 @@ def one_run(sb: sandbox.Sandbox, c: Contender, tag: str, args, env: dict, measur
         pids = tree(proc.pid)
         result = {"start_ms": (seen["t"] - t0) * 1000.0,
                   "start_cpu_ms": sum(cpu_ns(pids).values()) / 1e6}
-        # Where the start-up time went: when each process of the tree started
-        # and when the page was asked for, from exec.
-        first = log.wait_for(lambda e: e.get("route") == "/" and e.get("host") == standin.APP_HOST, mark, 0)
+
+        def page_ms(origin, at) -> float | None:
+            if not isinstance(origin, (int, float)) or not isinstance(at, (int, float)):
+                return None
+            return ((origin + at) / 1000.0 - wall_minus_mono - t0) * 1000.0
+
+        # Where the start-up time went, ms from exec.
+        marks = read_trace(trace, t0)
+        for name, route in (("connect", "(accept)"), ("tls", "(connection)"), ("request", "/")):
+            e = log.wait_for(lambda e: e.get("route") == route and e.get("seq", 0) < seen["seq"], mark, 0)
+            if e is not None:
+                marks[name] = (e["t"] - t0) * 1000.0
+        page = seen.get("report", {})
+        marks["response"] = page_ms(page.get("origin"), page.get("response_end"))
+        painted = report_of("paint", 5)
+        if painted is not None:
+            marks["paint"] = page_ms(painted["report"].get("origin"), painted["report"].get("at"))
+        marks["load"] = result["start_ms"]
+        result["trace"] = {k: v for k, v in marks.items() if v is not None}
         result["milestones"] = {f"{comm(p)}[{p}]": round((started_s(p) - boot0) * 1000.0)
                                 for p in pids if started_s(p) is not None}
-        if first is not None:
-            result["milestones"]["GET /"] = round((first["t"] - t0) * 1000.0)
-        tls = log.wait_for(lambda e: e.get("route") == "(connection)", mark, 0)
-        if tls is not None:
-            result["milestones"]["TLS up"] = round((tls["t"] - t0) * 1000.0)
         if not measure:
             return result
         time.sleep(args.settle)
@@ -312,6 +523,9 @@ def one_run(sb: sandbox.Sandbox, c: Contender, tag: str, args, env: dict, measur
         result["pss_mib"] = mem["pss"] / 1024.0
         result["own_mib"] = mem["own"] / 1024.0
         result["processes"] = len(pids)
+        if args.typing and type_into_page(sb, proc.pid, PAGE_HEIGHT):
+            time.sleep(args.settle)
+            result["typed_pss_mib"] = memory_kib(tree(proc.pid))["pss"] / 1024.0
         return result
     finally:
         pids = tree(proc.pid)
@@ -363,52 +577,74 @@ METRICS = (  # key, heading, format, compared with the peers
     ("start_cpu_ms", "CPU ms", "7.0f", True),
     ("pss_mib", "PSS MiB", "7.1f", True),
     ("own_mib", "own MiB", "7.1f", True),
+    ("typed_pss_mib", "typed MiB", "9.1f", True),
     ("idle_pct", "idle %", "6.2f", False),
     ("processes", "procs", "5.0f", False),
 )
 
 
+def link_name(rtt: float) -> str:
+    return "loopback (0 ms)" if rtt <= 0 else f"{rtt:g} ms round trip (delay proxy)"
+
+
 def report(cs: list[Contender], sizes: dict[str, int | None], args) -> dict:
-    rows = {}
-    for c in cs:
-        rows[c.name] = {k: median([r[k] for r in c.runs]) for k, *_ in METRICS}
-        rows[c.name].update(size=sizes.get(c.name), runs=len(c.runs))
     print(f"\nstart-up benchmark, {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC")
     print(f"machine: {machine()}")
     print(f"engines: {versions()}")
     print(f"medians of {args.runs} alternating runs after one warm-up round; Xvfb, software rendering; "
           f"nice {args.nice}; load average before the run {args.load:.1f};")
     print("start: exec to load event; CPU: CPU time of the process tree until then; PSS and own (distinct pages): after "
-          f"{args.settle + args.idle:.0f} s; idle: % of one core over {args.idle:.0f} s\n")
+          f"{args.settle + args.idle:.0f} s; typed: PSS {args.settle:.0f} s after typing into the page's text field; "
+          f"idle: % of one core over {args.idle:.0f} s")
+    data: dict = {"machine": machine(), "versions": versions(), "links": {}}
     head = " ".join(f"{h:>{f.split('.')[0]}}" for _, h, f, _ in METRICS)
-    print(f"{'contender':<13} {head} {'stripped exe':>13}  runs")
-    for name, r in rows.items():
-        cells = " ".join(fmt(r[k], f) for k, _, f, _ in METRICS)
-        size = "n/a" if r["size"] is None else f"{r['size'] / 1024:,.0f} KiB"
-        print(f"{name:<13} {cells} {size:>13}  {r['runs']}")
-    if sizes.get("velmora.exe") is not None:
-        print(f"{'velmora.exe':<13} {' ' * len(head)} {sizes['velmora.exe'] / 1024:>9,.0f} KiB")
-    ours = rows.get("velmora")
-    ratios = {}
-    if ours:
-        compared = [(k, h, f) for k, h, f, cmp in METRICS if cmp]
-        print("\nvelmora / peer " + " ".join(f"{h:>{f.split('.')[0]}}" for _, h, f in compared))
+    for rtt in args.rtts:
+        rows, ratios = {}, {}
+        for c in cs:
+            runs = c.runs.get(rtt, [])
+            rows[c.name] = {k: median([r[k] for r in runs if r.get(k) is not None]) for k, *_ in METRICS}
+            rows[c.name].update(size=sizes.get(c.name), runs=len(runs))
+        print(f"\n== {link_name(rtt)}\n")
+        print(f"{'contender':<13} {head} {'stripped exe':>13}  runs")
         for name, r in rows.items():
-            if name == "velmora":
+            cells = " ".join(fmt(r[k], f) for k, _, f, _ in METRICS)
+            size = "n/a" if r["size"] is None else f"{r['size'] / 1024:,.0f} KiB"
+            print(f"{name:<13} {cells} {size:>13}  {r['runs']}")
+        if sizes.get("velmora.exe") is not None and rtt == args.rtts[0]:
+            print(f"{'velmora.exe':<13} {' ' * len(head)} {sizes['velmora.exe'] / 1024:>9,.0f} KiB")
+        ours = rows.get("velmora")
+        if ours:
+            compared = [(k, h, f) for k, h, f, cmp in METRICS if cmp]
+            print("\nvelmora / peer " + " ".join(f"{h:>{f.split('.')[0]}}" for _, h, f in compared))
+            for name, r in rows.items():
+                if name == "velmora":
+                    continue
+                ratios[name] = {k: (ours[k] / r[k] if ours[k] is not None and r[k] else None) for k, _, _ in compared}
+                print(f"  / {name:<10} " + " ".join(f"{fmt(ratios[name][k], '.2f'):>{f.split('.')[0]}}"
+                                                   for k, _, f in compared))
+        on, off = rows.get("floor-sandbox"), rows.get("floor")
+        if on and off:
+            ratios["sandbox"] = {k: (on[k] / off[k] if on[k] is not None and off[k] else None) for k, *_ in METRICS}
+            print("\nsandbox cost, floor-sandbox / floor: " + ", ".join(
+                f"{h.strip()} {fmt(ratios['sandbox'][k], '.2f')}" for k, h, _, _ in METRICS))
+        # The start-up trace: medians of each mark, ms from exec.
+        traced = [c for c in cs if c.runs.get(rtt)]
+        print("\nstart-up trace, median ms from exec:")
+        print(f"  {'mark':<13}" + "".join(f"{c.name:>14}" for c in traced))
+        trace_rows = {}
+        for name, what in TRACE_MARKS:
+            cells = {c.name: median([r["trace"][name] for r in c.runs[rtt] if name in r.get("trace", {})])
+                     for c in traced}
+            if all(v is None for v in cells.values()):
                 continue
-            ratios[name] = {k: (ours[k] / r[k] if ours[k] is not None and r[k] else None) for k, _, _ in compared}
-            print(f"  / {name:<10} " + " ".join(f"{fmt(ratios[name][k], '.2f'):>{f.split('.')[0]}}"
-                                               for k, _, f in compared))
-    on, off = rows.get("floor-sandbox"), rows.get("floor")
-    if on and off:
-        ratios["sandbox"] = {k: (on[k] / off[k] if on[k] is not None and off[k] else None) for k, *_ in METRICS}
-        print("\nsandbox cost, floor-sandbox / floor: " + ", ".join(
-            f"{h.strip()} {fmt(ratios['sandbox'][k], '.2f')}" for k, h, _, _ in METRICS))
+            trace_rows[name] = cells
+            print(f"  {name:<13}" + "".join(f"{fmt(cells[c.name], '.0f'):>14}" for c in traced) + f"   {what}")
+        data["links"][str(rtt)] = {"rows": rows, "ratios": ratios, "trace": trace_rows}
     for c in cs:
         for f in c.failures:
             print(f"failed run of {c.name}: {f}")
-    return {"rows": rows, "ratios": ratios, "machine": machine(), "versions": versions(),
-            "runs": {c.name: c.runs for c in cs}}
+    data["runs"] = {c.name: {str(k): v for k, v in c.runs.items()} for c in cs}
+    return data
 
 
 def main() -> int:
@@ -429,13 +665,22 @@ def main() -> int:
                     help="scheduling priority of the sandbox and every contender (e.g. -15 on a machine "
                          "that builds at the same time; root may go below 0)")
     ap.add_argument("--detail", action="store_true",
-                    help="print when each process started and when the page was asked for, per run")
+                    help="print each run's trace and when each of its processes started")
     ap.add_argument("--work", help="folder for homes and logs (default: a new temporary folder)")
+    ap.add_argument("--rtt", default="0,100",
+                    help="round-trip times in ms to measure, comma-separated (default 0,100); 0 is loopback, "
+                         "anything else goes through the delay proxy")
+    ap.add_argument("--no-typing", dest="typing", action="store_false",
+                    help="skip typing into the page's text field (and the PSS after it)")
     args = ap.parse_args()
     names = [n.strip() for n in args.only.split(",") if n.strip()]
     unknown = [n for n in names if n not in CONTENDERS]
-    if unknown or not names or args.runs < 1:
-        ap.error(f"contenders are {', '.join(CONTENDERS)}; runs at least 1")
+    try:
+        args.rtts = sorted({float(v) for v in args.rtt.split(",") if v.strip()})
+    except ValueError:
+        args.rtts = []
+    if unknown or not names or args.runs < 1 or not args.rtts or min(args.rtts) < 0:
+        ap.error(f"contenders are {', '.join(CONTENDERS)}; runs at least 1; --rtt: ms, 0 or more")
     args.load = os.getloadavg()[0]
     cs, missing = contenders(os.path.abspath(args.build), names)
     for extra in args.also:
@@ -458,19 +703,27 @@ def main() -> int:
     work = args.work or tempfile.mkdtemp(prefix="velmora-startbench-")
     sb = sandbox.Sandbox(work)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    proxy = DelayProxy(sb.server.log)
     try:
         for c in cs:
             one_run(sb, c, f"warmup-{c.name}", args, env, measure=False)
             c.failures.clear()
         for run in range(args.runs):
-            for c in cs[run % len(cs):] + cs[:run % len(cs)]:
-                r = one_run(sb, c, f"{run + 1}-{c.name}", args, env, measure=True)
-                if r is not None:
-                    c.runs.append(r)
-                    print(f"run {run + 1} {c.name:<9} start {r['start_ms']:5.0f} ms (CPU {r['start_cpu_ms']:5.0f} ms)"
-                          f"  PSS {r['pss_mib']:5.1f} MiB  own {r['own_mib']:5.1f} MiB  idle {r['idle_pct']:5.2f} %"
-                          f"  {r['processes']} processes", flush=True)
+            for rtt in args.rtts:
+                proxy.point_names(work, rtt)
+                for c in cs[run % len(cs):] + cs[:run % len(cs)]:
+                    r = one_run(sb, c, f"{run + 1}-{rtt:g}ms-{c.name}", args, env, measure=True)
+                    if r is None:
+                        continue
+                    c.runs.setdefault(rtt, []).append(r)
+                    typed = f"  typed {r['typed_pss_mib']:5.1f} MiB" if "typed_pss_mib" in r else ""
+                    print(f"run {run + 1} {rtt:4g} ms {c.name:<9} start {r['start_ms']:5.0f} ms "
+                          f"(CPU {r['start_cpu_ms']:5.0f} ms)  PSS {r['pss_mib']:5.1f} MiB{typed}  "
+                          f"own {r['own_mib']:5.1f} MiB  idle {r['idle_pct']:5.2f} %  {r['processes']} processes",
+                          flush=True)
                     if args.detail:
+                        print("    " + ", ".join(f"{k} {v:.0f}" for k, v in
+                                                 sorted(r["trace"].items(), key=lambda kv: kv[1])))
                         print("    " + ", ".join(f"{k} {v}" for k, v in
                                                  sorted(r["milestones"].items(), key=lambda kv: kv[1])))
     finally:

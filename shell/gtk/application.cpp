@@ -1,17 +1,20 @@
 #include "shell/gtk/application.hpp"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/spelling.hpp"
+#include "shell/gtk/web_process/protocol.hpp"
 
 namespace velmora::shell::gtk {
 
-Application::Application(GtkApplication* application, AppContext context, Profile profile, EngineWarmup warmup)
-    : application_(application), context_(std::move(context)), profile_(std::move(profile)), warmup_(std::move(warmup)) {
+Application::Application(GtkApplication* application, AppContext context, Profile profile)
+    : application_(application), context_(std::move(context)), profile_(std::move(profile)) {
   connect_downloads(*this, profile_.context.get());
+  start_spell_checking(profile_.context.get());
 }
 
 Application::~Application() {
@@ -29,23 +32,24 @@ Result<shell::WebviewWindow*> Application::build_window(WebviewWindowBuilder&& d
   }
   auto window = WebviewWindow::create(*this, std::move(description));
   if (!window) return std::unexpected(window.error());
-  if (!spelling_on_) g_signal_connect((*window)->view(), "load-changed", G_CALLBACK(on_first_load_changed), this);
+  g_signal_connect((*window)->view(), "user-message-received", G_CALLBACK(on_spelling_wanted), this);
   return windows_.add(std::move(*window));
 }
 
-// Turning spell checking on loads its dictionaries on this thread: about
-// 0.2 s and 20 MiB for Russian and English. Done once the first page has
-// loaded, the page does not wait for them; nobody types before it is there.
-void Application::on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
-  if (event != WEBKIT_LOAD_FINISHED) return;
+// The message comes from the page's process and is taken as no more than a
+// wish: whatever it carries, it can only have the dictionaries loaded, once.
+// Loading them takes the UI thread about 0.2 s, at the first click into a
+// field, before the first word is finished.
+gboolean Application::on_spelling_wanted(WebKitWebView* /*view*/, WebKitUserMessage* message, gpointer self) noexcept {
+  if (std::string_view(page_guard::spelling_wanted_message) != webkit_user_message_get_name(message)) return FALSE;
   auto& app = *static_cast<Application*>(self);
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&on_first_load_changed), self);
-  if (app.spelling_on_) return;
-  app.spelling_on_ = true;
+  if (app.dictionaries_loaded_) return TRUE;
+  app.dictionaries_loaded_ = true;
   guarded<int>(0, [&] {
-    enable_spell_checking(app.profile_.context.get());
+    load_spelling_dictionaries(app.profile_.context.get());
     return 0;
   });
+  return TRUE;
 }
 
 WebviewWindow* Application::window_of(WebKitWebView* view) noexcept {

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "shell/gtk/confinement.hpp"
-#include "shell/gtk/engine_warmup.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/webview_window.hpp"
 #include "shell/shell.hpp"
@@ -18,7 +17,7 @@ namespace velmora::shell::gtk {
 
 class Application final : public App {
  public:
-  Application(GtkApplication* application, AppContext context, Profile profile, EngineWarmup warmup = {});
+  Application(GtkApplication* application, AppContext context, Profile profile);
   ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -29,8 +28,6 @@ class Application final : public App {
   [[nodiscard]] GtkApplication* application() const noexcept { return application_; }
   [[nodiscard]] WebKitWebContext* web_context() const noexcept { return profile_.context.get(); }
   [[nodiscard]] const AppContext& context() const noexcept { return context_; }
-  // The engine readied before the first window; see engine_warmup.hpp.
-  [[nodiscard]] EngineWarmup& warmup() noexcept { return warmup_; }
 
   // The window showing this web view, or null.
   [[nodiscard]] WebviewWindow* window_of(WebKitWebView* view) noexcept;
@@ -48,15 +45,14 @@ class Application final : public App {
   GtkApplication* application_;  // borrowed from run()
   AppContext context_;
   Profile profile_;
-  EngineWarmup warmup_;
   WindowRegistry<WebviewWindow> windows_;
-  bool spelling_on_ = false;
+  bool dictionaries_loaded_ = false;
   bool ended_unconfined_ = false;
   ConfinementFailure unconfined_;
   guint unconfined_source_ = 0;
 
   static gboolean on_unconfined(gpointer self) noexcept;
-  static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
+  static gboolean on_spelling_wanted(WebKitWebView* view, WebKitUserMessage* message, gpointer self) noexcept;
 };
 
 }  // namespace velmora::shell::gtk

@@ -31,8 +31,8 @@ Result<Profile> make_profile(std::string_view identifier) {
       webkit_web_context_new_with_website_data_manager(profile.data_manager.get()));
   if (!profile.context) return fail("the web engine could not create its web context");
   // Before anything can start a web process: every page of the program runs
-  // confined, the warm-up's and the new windows' included (they share this
-  // context). The engine makes the page guard's folder and the profile
+  // confined, the new windows' included (they share this context). The
+  // engine makes the page guard's folder and the profile
   // visible inside by itself.
   confine_web_processes(profile.context.get());
   load_page_guard(profile.context.get());

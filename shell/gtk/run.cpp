@@ -15,6 +15,7 @@
 #include "shell/gtk/window_icon.hpp"
 #include "shell/rules/backend.hpp"
 #include "shell/shell.hpp"
+#include "shell/trace.hpp"
 
 namespace velmora::shell {
 
@@ -35,6 +36,7 @@ void on_activate(GApplication* /*application*/, gpointer user_data) noexcept {
   // GApplication may activate again; the hook runs once per process.
   if (state.set_up) return;
   state.set_up = true;
+  trace_mark("loop");
   if (const std::optional<Error> failure = call_setup_hook(state.setup, *state.app)) fail_setup(*failure);
 }
 
@@ -54,27 +56,33 @@ Result<void> run(Builder builder, AppContext context) {
   // and the profile get ready; nothing may start a web process before the answer.
   gtk::ConfinementProbe confinement = gtk::ConfinementProbe::start();
   // GTK's own start-up ends the process with status 1 when there is no
-  // display; asking first lets the caller report it. GTK gets no arguments,
-  // so nothing on the command line changes its behaviour.
+  // display; asking first lets the caller report it (the engine, too, ends
+  // the program without one). GTK gets no arguments, so nothing on the
+  // command line changes its behaviour.
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail("cannot open a display: no windowing system is reachable (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
+  trace_mark("toolkit");
   gdk_set_program_class(context.config.identifier.c_str());
   gtk::name_application_for_screen_readers();
+  // The engine's network work comes next, before anything else is made:
+  // the network process starts and looks the application's host up while
+  // the confinement answer is awaited and the window is built. No web
+  // process starts here.
   auto profile = gtk::make_profile(context.config.identifier);
   if (!profile) return std::unexpected(profile.error());
+  gtk::start_network_work(profile->context.get(), context.config.frontend);
+  trace_mark("engine");
   // The engine would end the program at its first web process without a
   // word; no page is ever shown unconfined instead.
   if (const auto unconfined = confinement.result()) {
     gtk::show_confinement_failure(nullptr, *unconfined);
     return fail(gtk::describe(*unconfined));
   }
-  // From here the engine gets ready in parallel with GTK and the setup hook.
-  gtk::EngineWarmup warmup = gtk::EngineWarmup::start(profile->context.get(), context.config.frontend);
-  // After the warm-up has started: the toolkit's settings, which this reads
-  // first, take tens of milliseconds to load the theme, work the window
-  // would do anyway. Lives until the process ends: the main loop, which runs
-  // its callbacks, ends before it does.
+  // After the engine's network work has started: the toolkit's settings,
+  // which this reads first, take tens of milliseconds to load the theme,
+  // work the window would do anyway. Lives until the process ends: the main
+  // loop, which runs its callbacks, ends before it does.
   const std::unique_ptr<gtk::DesktopStyle> desktop_style = gtk::DesktopStyle::follow();
   gtk::set_default_window_icon(context.default_window_icon);
 
@@ -84,7 +92,7 @@ Result<void> run(Builder builder, AppContext context) {
   if (application == nullptr) return fail("GTK could not create the application");
   int status = 0;
   {
-    gtk::Application app(application, std::move(context), std::move(*profile), std::move(warmup));
+    gtk::Application app(application, std::move(context), std::move(*profile));
     RunState state{builder.setup_hook(), &app};
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), &state);
     status = g_application_run(G_APPLICATION(application), 0, nullptr);

@@ -23,12 +23,13 @@ std::vector<std::string> spelling_languages(const char* const* locale_names) {
   return languages;
 }
 
-void enable_spell_checking(WebKitWebContext* context) {
+void start_spell_checking(WebKitWebContext* context) { webkit_web_context_set_spell_checking_enabled(context, TRUE); }
+
+void load_spelling_dictionaries(WebKitWebContext* context) {
   const auto languages = spelling_languages(g_get_language_names());
   std::vector<const gchar*> list;
   for (const auto& language : languages) list.push_back(language.c_str());
   list.push_back(nullptr);
-  webkit_web_context_set_spell_checking_enabled(context, TRUE);
   webkit_web_context_set_spell_checking_languages(context, list.data());
 }
 

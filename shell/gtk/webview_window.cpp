@@ -20,6 +20,7 @@
 #include "shell/rules/own_page.hpp"
 #include "shell/rules/refusal.hpp"
 #include "shell/rules/window_fit.hpp"
+#include "shell/trace.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -146,13 +147,8 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
   prepare_settings_for_page_guard(settings.get());
 
   // The web view is created floating and owned by the window it is packed into.
-  // Related to the warm-up view, it runs in the web process already started
-  // and takes its web context from it (the engine refuses both properties).
-  WebKitWebView* warm = app.warmup().view();
-  self->view_ = WEBKIT_WEB_VIEW(warm != nullptr ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm, "settings",
-                                                               settings.get(), nullptr)
-                                                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                                               "settings", settings.get(), nullptr));
+  self->view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "settings", settings.get(), nullptr));
   if (self->view_ == nullptr) return fail("the web engine could not create a web view");
 
   self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -207,8 +203,8 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self.get());
 
   gtk_window_set_application(GTK_WINDOW(self->window_), app.application());
+  trace_mark("load-started");
   webkit_web_view_load_uri(self->view_, description.start().url.href().c_str());
-  app.warmup().release();
   gtk_widget_show_all(self->window_);
   gtk_widget_grab_focus(GTK_WIDGET(self->view_));
   return self;

@@ -158,10 +158,20 @@ class View(E2E):
     SPELLING = (("misspelt-ru", "малако", True), ("misspelt-en", "recieve", True),
                 ("correct-ru", "молоко", False), ("correct-en", "receive", False))
 
+    @staticmethod
+    def anonymous_mib(pid: int) -> float:
+        """The UI process's anonymous memory, where the spell checker keeps its
+        dictionaries (Russian and English: over 20 MiB)."""
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            return next(int(l.split()[1]) for l in f if l.startswith("Anonymous:")) / 1024
+
     def test_spelling_marks(self):
+        # A client of its own, in which no field has had the focus yet.
+        self.drop_shared()
         self.goto(app_url("/view/spelling"))
         c, wid = self.app()
         c.focus(wid)
+        before = self.anonymous_mib(c.pid)
         words = [w for _, w, _ in self.SPELLING]
         # Typed as a user types (the engine checks a word when it is finished),
         # one field each, large enough to see the marks.
@@ -203,6 +213,12 @@ class View(E2E):
                and time.monotonic() < deadline):
             time.sleep(0.5)
             counts = red_pixels()
+        after = self.anonymous_mib(c.pid)
+        print(f"\n    UI process anonymous memory {before:.1f} MiB before the first field had the focus, "
+              f"{after:.1f} after", flush=True)
+        with self.case("spelling-dictionaries-at-first-focus"):
+            # Loaded at start, they would already be in `before`.
+            self.assertGreater(after - before, 10, "the dictionaries are loaded when a field first has the focus")
         for (name, word, misspelt), red in zip(self.SPELLING, counts):
             with self.case(f"spelling-{name}"):
                 print(f"    {word!r}: {red} red pixels under the word", flush=True)

@@ -11,6 +11,10 @@
 // they may belong to a frame are named back to this module; should such a
 // request turn out to be the main frame's, it is stopped here before it is
 // sent, in a way that leaves the current page in place. The module decides nothing itself and offers pages nothing to call.
+//
+// It also tells the UI process when a text field or other editable element
+// first gets the focus: the spell checker's dictionaries are loaded only then
+// (spelling.hpp), not for every start.
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -30,6 +34,7 @@ using velmora::shell::gtk::object_data;
 using velmora::shell::gtk::ObjectDataKey;
 using velmora::shell::gtk::page_guard::announcement_message;
 using velmora::shell::gtk::page_guard::let_through_message;
+using velmora::shell::gtk::page_guard::spelling_wanted_message;
 using velmora::shell::gtk::page_guard::stopped_url;
 using velmora::shell::gtk::page_guard::LetThroughList;
 constexpr ObjectDataKey<LetThroughList> let_through_key{"velmora-let-through"};
@@ -44,8 +49,29 @@ constexpr const char* listener_script =
     "  });"
     "})";
 
+// Watches, from the same world, for the focus entering an element the user
+// can type into; it tells once and stops watching. Inside an open shadow tree
+// the element itself is the first of the event's path.
+constexpr const char* focus_watch_script =
+    "(function (tell) {"
+    "  function editable(t) {"
+    "    if (!t || typeof t !== 'object') return false;"
+    "    if (t.isContentEditable || t.localName === 'textarea') return true;"
+    "    return t.localName === 'input' && /^(text|search|email|url|tel)$/.test(t.type);"
+    "  }"
+    "  addEventListener('focusin', function watch(event) {"
+    "    var path = typeof event.composedPath === 'function' ? event.composedPath() : [];"
+    "    if (!editable(path.length ? path[0] : event.target)) return;"
+    "    removeEventListener('focusin', watch, true);"
+    "    tell();"
+    "  }, true);"
+    "})";
+
 WebKitWebExtension* the_extension = nullptr;
 WebKitScriptWorld* guard_world = nullptr;
+// Spell checking is for the whole profile: once asked for, no frame of this
+// process watches for the focus again.
+bool spelling_asked = false;
 
 // Called from the listener with the destination URL; the page is found again
 // by id, so a listener that outlives its page does nothing.
@@ -57,26 +83,51 @@ void announce(const char* url, gpointer page_id) {
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
 }
 
-// Each new document of the top frame gets a fresh window and Navigation
-// object: the listener is added again every time the window is cleared.
-void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page, WebKitFrame* frame,
-                              gpointer /*unused*/) {
-  if (!webkit_frame_is_main_frame(frame)) return;
-  const auto context =
-      GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, guard_world));
-  if (!context) return;
-  const auto install = GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(context.get(), listener_script, -1));
-  const auto callback = GObjectPtr<JSCValue>::adopt(
-      jsc_value_new_function(context.get(), nullptr, G_CALLBACK(announce),
-                             GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE, 1, G_TYPE_STRING));
-  if (install && callback && jsc_value_is_function(install.get())) {
+// Called from the focus watch: says so to the UI process, once per process.
+void want_spelling(gpointer page_id) {
+  if (spelling_asked || the_extension == nullptr) return;
+  WebKitWebPage* page = webkit_web_extension_get_page(the_extension, GPOINTER_TO_UINT(page_id));
+  if (page == nullptr) return;
+  spelling_asked = true;
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(spelling_wanted_message, nullptr), nullptr,
+                                       nullptr, nullptr);
+}
+
+// Calls the function `install_script` evaluates to with a native function of
+// the guard's world: `callback` with the page's id, taking one argument of
+// `argument_type` or, with G_TYPE_NONE, none.
+void install_listener(JSCContext* context, const char* install_script, GCallback callback, WebKitWebPage* page,
+                      GType argument_type) {
+  const auto install = GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(context, install_script, -1));
+  const guint arguments = argument_type == G_TYPE_NONE ? 0 : 1;
+  const auto function = GObjectPtr<JSCValue>::adopt(
+      jsc_value_new_functionv(context, nullptr, callback, GUINT_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
+                              G_TYPE_NONE, arguments, arguments == 0 ? nullptr : &argument_type));
+  if (install && function && jsc_value_is_function(install.get())) {
     // The listener returns nothing; the value is let go at once.
     const auto returned = GObjectPtr<JSCValue>::adopt(
-        jsc_value_function_call(install.get(), JSC_TYPE_VALUE, callback.get(), G_TYPE_NONE));
+        jsc_value_function_call(install.get(), JSC_TYPE_VALUE, function.get(), G_TYPE_NONE));
   }
   // A failing script leaves an exception in the context; clear it so it does
   // not surface anywhere else.
-  jsc_context_clear_exception(context.get());
+  jsc_context_clear_exception(context);
+}
+
+// Each new document gets a fresh window (and the top frame's a fresh
+// Navigation object): the listeners are added again every time the window is
+// cleared. Every frame's fields count for spelling; navigations are the top
+// frame's.
+void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer /*unused*/) {
+  const bool main_frame = webkit_frame_is_main_frame(frame);
+  if (!main_frame && spelling_asked) return;
+  const auto context =
+      GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, guard_world));
+  if (!context) return;
+  if (!spelling_asked) {
+    install_listener(context.get(), focus_watch_script, G_CALLBACK(want_spelling), page, G_TYPE_NONE);
+  }
+  if (main_frame) install_listener(context.get(), listener_script, G_CALLBACK(announce), page, G_TYPE_STRING);
 }
 
 // The page's list, made on first use; null when there is no memory for one.

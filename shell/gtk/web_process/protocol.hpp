@@ -8,6 +8,10 @@ inline constexpr const char* announcement_message = "velmora.top-navigation";
 // UI -> web process: the navigation policy refused this URL, but it was let
 // through as a possible frame load.
 inline constexpr const char* let_through_message = "velmora.let-through";
+// Web process -> UI: an editable element of a page got the focus for the
+// first time in this process; no parameters. The UI process takes it as a
+// wish only: it turns spell checking on, once, and does nothing else.
+inline constexpr const char* spelling_wanted_message = "velmora.spelling-wanted";
 // Where the guard sends a main-frame request it stops: port 9 is on the
 // Fetch Standard's list of bad ports, which the engine refuses to connect
 // to, and 0.0.0.0 never leaves the machine should a connection be tried.
