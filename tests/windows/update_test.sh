@@ -21,7 +21,10 @@
 #  - a signing build's updater (its signer pinned): an unsigned installer
 #    and one signed by another certificate are refused; one signed by the
 #    pinned signer is installed.
-# Usage: update_test.sh WINE SIGN_FEED VERSION IDENTIFIER INSTALLERS UPDATER KEY KEY_SPARE SERVER SCREENSHOT_DIR
+# Usage: update_test.sh WINE SIGN_FEED VERSION IDENTIFIER INSTALLERS UPDATER KEY KEY_SPARE SERVER SCREENSHOT_DIR PART
+# PART: "feed" (the policy, the refusals, the update and what follows it) or
+# "install" (the running client, the MSI, the signing build); each part
+# starts from a prefix of its own, so the two run side by side.
 #        (WINEPREFIX set; run as root)
 # INSTALLERS holds the installers, built beforehand: VERSION/ and NEWER/
 # (the next patch version) carrying UPDATER; signed/ (both versions) and
@@ -39,7 +42,8 @@ case ${VELMORA_UPDATE_SANDBOX:-} in
     mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
     exec env VELMORA_UPDATE_SANDBOX=display bash "$(dirname "$0")/with_display.sh" bash "$0" "$@" ;;
 esac
-wine=$1 sign_feed=$2 version=$3 identifier=$4 installers=$5 updater=$6 key=$7 spare=$8 server=$9 shots=${10}
+wine=$1 sign_feed=$2 version=$3 identifier=$4 installers=$5 updater=$6 key=$7 spare=$8 server=$9 shots=${10} part=${11}
+case $part in feed | install) ;; *) echo "PART must be feed or install, got '$part'"; exit 2 ;; esac
 . "$(dirname "$0")/wine_lib.sh"
 . "$(dirname "$0")/x_lib.sh"
 work=$(mktemp -d)
@@ -129,6 +133,8 @@ still_old() {
   [ ! -e "$data/velmora-$newer-x64.exe" ] || fail "a refused installer was left in $data"
 }
 
+# ---- part "feed": from the first installation to the updates a day apart ----
+if [ "$part" = feed ]; then
 case_name=install
 install "$old_installer"
 [ -f "$dir/velmora-update.exe" ] || fail "the installer did not put velmora-update.exe beside velmora.exe"
@@ -217,6 +223,13 @@ case_name=checked_today
 run_updater
 requested ""
 log_says "less than a day ago"
+
+  finish
+  echo "updater: policy, bad signature, replayed serial, expired feed and swapped installer refused with $version kept;" \
+       "the third failure told the user; $newer installed from the feed (profile untouched), then up to date"
+  exit 0
+fi
+# ---- part "install": installations while the client runs, the MSI, the signing build ----
 
 # The real client, held open by its missing-runtime dialog ("Error").
 start_client() { "$wine" "$dir/velmora.exe" 2>/dev/null & client_pid=$!; }
@@ -320,7 +333,5 @@ signed_case pinned_signer "$installers/signed/velmora-$newer-x64.exe" 22 "instal
 
 case_name=
 finish
-echo "updater: policy, bad signature, replayed serial, expired feed and swapped installer refused with $version kept;" \
-     "the third failure told the user; $newer installed from the feed (profile untouched), then up to date;" \
-     "the installer and the updater waited for the running client; the MSI installation was not updated;" \
+echo "updater: the installer and the updater waited for the running client; the MSI installation was not updated;" \
      "a signing build's updater refused an unsigned installer and another signer's, installed the pinned signer's"
