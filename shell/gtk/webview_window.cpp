@@ -150,6 +150,22 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
   self->view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "settings", settings.get(), nullptr));
   if (self->view_ == nullptr) return fail("the web engine could not create a web view");
+  // The view holds the window's promises before it is asked for anything:
+  // every answer to the page and the engine's recovery are connected first.
+  // Then the start URL goes to the engine at once, so that its processes
+  // start and the request is on its way while the toolkit builds the menu
+  // and the window (about a tenth of a second). The engine answers only
+  // from the main loop, which runs after all of this.
+  g_signal_connect(self->view_, "context-menu", G_CALLBACK(on_context_menu), self.get());
+  g_signal_connect(self->view_, "authenticate", G_CALLBACK(on_authenticate), self.get());
+  connect_navigation(*self);
+  connect_new_window(*self);
+  connect_permissions(*self);
+  connect_drop_guard(self->view_, description.drag_drop_handler());
+  self->recovery_ = std::make_unique<WindowRecovery>(*self, description.start().url.href(),
+                                                     own_page_product(description.title(), description.start().url));
+  trace_mark("load-started");
+  webkit_web_view_load_uri(self->view_, description.start().url.href().c_str());
 
   self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(self->window_), description.title().value_or("").c_str());
@@ -189,22 +205,12 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
                         new Fitting{size.width, size.height, menu_height},
                         [](gpointer data, GClosure*) { delete static_cast<Fitting*>(data); }, GConnectFlags{});
 
-  g_signal_connect(self->view_, "context-menu", G_CALLBACK(on_context_menu), self.get());
-  g_signal_connect(self->view_, "authenticate", G_CALLBACK(on_authenticate), self.get());
-  connect_navigation(*self);
-  connect_new_window(*self);
-  connect_permissions(*self);
-  connect_drop_guard(self->view_, description.drag_drop_handler());
   connect_fullscreen(self->window_, self->view_, menu_bar);
   connect_zoom(self->window_, self->view_);
   connect_accessibility(self->window_, self->view_, menu_bar, app.context().config.product_name);
-  self->recovery_ = std::make_unique<WindowRecovery>(*self, description.start().url.href(),
-                                                     own_page_product(description.title(), description.start().url));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self.get());
 
   gtk_window_set_application(GTK_WINDOW(self->window_), app.application());
-  trace_mark("load-started");
-  webkit_web_view_load_uri(self->view_, description.start().url.href().c_str());
   gtk_widget_show_all(self->window_);
   gtk_widget_grab_focus(GTK_WIDGET(self->view_));
   return self;
