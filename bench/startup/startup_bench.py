@@ -353,6 +353,14 @@ def cpu_ns(pids: list[int]) -> dict[tuple[int, int], int]:
     return out
 
 
+def thread_name(pid: int, tid: int) -> str:
+    try:
+        with open(f"/proc/{pid}/task/{tid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
 def reap(pids: list[int]) -> None:
     """This program is PID 1 of its namespace: orphaned helpers are its children."""
     for p in pids:
@@ -519,6 +527,9 @@ def one_run(sb: sandbox.Sandbox, c: Contender, tag: str, args, env: dict, measur
         after = cpu_ns(pids)
         spent = sum(ns - before.get(k, 0) for k, ns in after.items() if ns >= before.get(k, 0))
         result["idle_pct"] = 100.0 * spent / ((time.monotonic() - t1) * 1e9)
+        # Who spent it: the busiest threads, for --detail.
+        busy = sorted(((ns - before.get(k, 0), k) for k, ns in after.items() if ns > before.get(k, 0)), reverse=True)
+        result["idle_threads"] = [f"{comm(p)}[{p}]/{thread_name(p, t)} {ns / 1e6:.1f} ms" for ns, (p, t) in busy[:6]]
         mem = memory_kib(pids)
         result["pss_mib"] = mem["pss"] / 1024.0
         result["own_mib"] = mem["own"] / 1024.0
@@ -665,7 +676,7 @@ def main() -> int:
                     help="scheduling priority of the sandbox and every contender (e.g. -15 on a machine "
                          "that builds at the same time; root may go below 0)")
     ap.add_argument("--detail", action="store_true",
-                    help="print each run's trace and when each of its processes started")
+                    help="print each run's trace, when each of its processes started and its busiest threads while idle")
     ap.add_argument("--work", help="folder for homes and logs (default: a new temporary folder)")
     ap.add_argument("--rtt", default="0,100",
                     help="round-trip times in ms to measure, comma-separated (default 0,100); 0 is loopback, "
@@ -726,6 +737,7 @@ def main() -> int:
                                                  sorted(r["trace"].items(), key=lambda kv: kv[1])))
                         print("    " + ", ".join(f"{k} {v}" for k, v in
                                                  sorted(r["milestones"].items(), key=lambda kv: kv[1])))
+                        print("    idle: " + ", ".join(r.get("idle_threads", [])))
     finally:
         sb.close()
     sizes = {c.name: stripped_size(real_executable(c.exe)) for c in cs}
