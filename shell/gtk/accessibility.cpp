@@ -5,6 +5,7 @@
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/object_data.hpp"
+#include "shell/gtk/web_process/protocol.hpp"
 
 namespace velmora::shell::gtk {
 
@@ -48,10 +49,12 @@ void name_view(WindowFocus& focus) {
 // Focus is announced where it is: a page that focused one of its elements
 // has announced that element itself, and is left alone.
 void on_focused_element(GObject* view, GAsyncResult* result, gpointer data) noexcept {
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  if (value == nullptr) return;  // the view went away, or the page with it
-  const bool on_document = jsc_value_to_boolean(value) != FALSE;
-  g_object_unref(value);
+  WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (reply == nullptr) return;  // the view went away, or the page with it
+  GVariant* parameters = webkit_user_message_get_parameters(reply);
+  const bool on_document = parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_BOOLEAN) &&
+                           g_variant_get_boolean(parameters) == FALSE;
+  g_object_unref(reply);
   auto* focus = static_cast<WindowFocus*>(data);
   if (!on_document || !gtk_widget_has_focus(GTK_WIDGET(focus->view))) return;
   atk_object_notify_state_change(gtk_widget_get_accessible(GTK_WIDGET(focus->view)), ATK_STATE_FOCUSED, TRUE);
@@ -68,11 +71,12 @@ void focus_page(WindowFocus& focus) {
   }
   // Something of the engine's own in the view (its sign-in prompt) keeps it.
   if (focused != view) return;
-  // In a world of the client's own: the page's script cannot see or change it.
-  webkit_web_view_evaluate_javascript(focus.view,
-                                      "!document.activeElement || document.activeElement === document.body", -1,
-                                      "velmora-focus", nullptr, focus.cancellable.get(), on_focused_element,
-                                      &focus);
+  // The page guard in the web process follows the focus and answers; no
+  // script runs in the page for it (one did, and kept the page's process
+  // waking long after). Without the guard there is no answer, and no
+  // announcement either.
+  webkit_web_view_send_message_to_page(focus.view, webkit_user_message_new(page_guard::focus_question_message, nullptr),
+                                       focus.cancellable.get(), on_focused_element, &focus);
 }
 
 void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data) noexcept {

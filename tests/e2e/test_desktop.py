@@ -265,6 +265,18 @@ class Desktop(E2E):
             self.assertNotIn(("menu", "Velmora"), self.focus_events(events), "Alt+V opened no menu")
             self.assertEqual(self.active_element(), "name", "the text field keeps the focus")
 
+        with self.case("a-page-that-focuses-its-field-is-left-alone"):
+            # The page puts the focus into its field at its load event: the
+            # field is announced, and the page's name must not come after it.
+            events = self.watcher.mark()
+            self.goto(app_url("/desktop/page", controls="1", run="document.getElementById('name').focus()"))
+            self.assertIsNotNone(self.wait_focus(events, lambda e: e == ("entry", "Your name")),
+                                 f"the field is announced; saw {self.focus_events(events)}")
+            time.sleep(SETTLE)
+            self.assertEqual(self.focus_events(events)[-1], ("entry", "Your name"),
+                             f"nothing announced after the field; saw {self.focus_events(events)}")
+            self.assertEqual(self.active_element(), "name", "the field keeps the focus")
+
         with self.case("nothing-to-focus-keeps-the-page"):
             self.goto(app_url("/desktop/empty"))
             c.focus(wid)

@@ -14,7 +14,10 @@
 //
 // It also tells the UI process when a text field or other editable element
 // first gets the focus: the spell checker's dictionaries are loaded only then
-// (spelling.hpp), not for every start.
+// (spelling.hpp), not for every start. And it follows whether an element of
+// the top document has the focus, which the UI process asks after each load
+// (accessibility.cpp): asking the page with a script of its own instead kept
+// the web process waking for as long as the page stayed open.
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -33,11 +36,15 @@ using velmora::shell::gtk::GObjectPtr;
 using velmora::shell::gtk::object_data;
 using velmora::shell::gtk::ObjectDataKey;
 using velmora::shell::gtk::page_guard::announcement_message;
+using velmora::shell::gtk::page_guard::focus_question_message;
 using velmora::shell::gtk::page_guard::let_through_message;
 using velmora::shell::gtk::page_guard::spelling_wanted_message;
 using velmora::shell::gtk::page_guard::stopped_url;
 using velmora::shell::gtk::page_guard::LetThroughList;
 constexpr ObjectDataKey<LetThroughList> let_through_key{"velmora-let-through"};
+// Whether an element of the page's top document has the focus, as the focus
+// events of that document last said; a new document starts with none.
+constexpr ObjectDataKey<bool> element_focused_key{"velmora-element-focused"};
 
 // The listener, written for the program's own script world. It only reads the
 // event; cancelling stays with the navigation policy in the UI process.
@@ -67,6 +74,17 @@ constexpr const char* focus_watch_script =
     "  }, true);"
     "})";
 
+// Follows the focus in the top document: an element gets it (the body
+// counts as none, as for document.activeElement), or the element that had it
+// lets it go. Moving from one element to another ends with the second.
+constexpr const char* focus_follow_script =
+    "(function (tell) {"
+    "  addEventListener('focusin', function (event) {"
+    "    tell(event.target !== document.body && event.target !== document);"
+    "  }, true);"
+    "  addEventListener('focusout', function () { tell(false); }, true);"
+    "})";
+
 WebKitWebExtension* the_extension = nullptr;
 WebKitScriptWorld* guard_world = nullptr;
 // Spell checking is for the whole profile: once asked for, no frame of this
@@ -91,6 +109,23 @@ void want_spelling(gpointer page_id) {
   spelling_asked = true;
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(spelling_wanted_message, nullptr), nullptr,
                                        nullptr, nullptr);
+}
+
+bool* element_focused_of(WebKitWebPage* page) noexcept {
+  if (bool* focused = object_data(page, element_focused_key)) return focused;
+  try {
+    return give_to_object(page, element_focused_key, std::make_unique<bool>(false));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// Called from the focus follower of the page's top document.
+void follow_focus(gboolean focused, gpointer page_id) {
+  if (the_extension == nullptr) return;
+  WebKitWebPage* page = webkit_web_extension_get_page(the_extension, GPOINTER_TO_UINT(page_id));
+  if (page == nullptr) return;
+  if (bool* element_focused = element_focused_of(page)) *element_focused = focused != FALSE;
 }
 
 // Calls the function `install_script` evaluates to with a native function of
@@ -127,7 +162,11 @@ void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page,
   if (!spelling_asked) {
     install_listener(context.get(), focus_watch_script, G_CALLBACK(want_spelling), page, G_TYPE_NONE);
   }
-  if (main_frame) install_listener(context.get(), listener_script, G_CALLBACK(announce), page, G_TYPE_STRING);
+  if (main_frame) {
+    install_listener(context.get(), listener_script, G_CALLBACK(announce), page, G_TYPE_STRING);
+    if (bool* element_focused = element_focused_of(page)) *element_focused = false;
+    install_listener(context.get(), focus_follow_script, G_CALLBACK(follow_focus), page, G_TYPE_BOOLEAN);
+  }
 }
 
 // The page's list, made on first use; null when there is no memory for one.
@@ -141,7 +180,14 @@ LetThroughList* let_through_of(WebKitWebPage* page) noexcept {
 }
 
 gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer /*unused*/) noexcept {
-  if (std::strcmp(webkit_user_message_get_name(message), let_through_message) != 0) return FALSE;
+  const char* name = webkit_user_message_get_name(message);
+  if (std::strcmp(name, focus_question_message) == 0) {
+    const bool* focused = element_focused_of(page);
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(focus_question_message, g_variant_new_boolean(focused != nullptr && *focused)));
+    return TRUE;
+  }
+  if (std::strcmp(name, let_through_message) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
     if (LetThroughList* list = let_through_of(page)) list->add(g_variant_get_string(parameters, nullptr));

@@ -12,6 +12,10 @@ inline constexpr const char* let_through_message = "velmora.let-through";
 // first time in this process; no parameters. The UI process takes it as a
 // wish only: it turns spell checking on, once, and does nothing else.
 inline constexpr const char* spelling_wanted_message = "velmora.spelling-wanted";
+// UI -> web process, answered: whether the page's top document has an
+// element with the focus (a boolean); no parameters. The guard follows the
+// focus as the page moves it, so answering runs no script in the page.
+inline constexpr const char* focus_question_message = "velmora.has-focused-element";
 // Where the guard sends a main-frame request it stops: port 9 is on the
 // Fetch Standard's list of bad ports, which the engine refuses to connect
 // to, and 0.0.0.0 never leaves the machine should a connection be tried.
