@@ -188,7 +188,13 @@ class Navigation(E2E):
             for i in range(1, 21):  # past the drag threshold, then across to the web view
                 xdo("mousemove", x0 + (x1 - x0) * i // 20, y0 + (y1 - y0) * i // 20)
                 time.sleep(0.03)
-            time.sleep(0.3)
+            # Over the view, the engine asks the page (its process) whether it
+            # takes the drop before it answers the source; released before that
+            # answer, the drag ends with no drop. A loaded machine answers late:
+            # the pointer stays a while and keeps moving a little, as a hand does.
+            for i in range(6):
+                time.sleep(0.25)
+                xdo("mousemove", x1 + i % 2, y1)
             xdo("mouseup", 1)
         finally:
             src.kill()
