@@ -42,9 +42,9 @@ using velmora::shell::gtk::page_guard::spelling_wanted_message;
 using velmora::shell::gtk::page_guard::stopped_url;
 using velmora::shell::gtk::page_guard::LetThroughList;
 constexpr ObjectDataKey<LetThroughList> let_through_key{"velmora-let-through"};
-// Whether an element of the page's top document has the focus, as the focus
-// events of that document last said; a new document starts with none.
-constexpr ObjectDataKey<bool> element_focused_key{"velmora-element-focused"};
+// Set on a page while an element of its top document has the focus, as the
+// focus events of that document last said; a new document starts with none.
+constexpr const char* element_focused_key = "velmora-element-focused";
 
 // The listener, written for the program's own script world. It only reads the
 // event; cancelling stays with the navigation policy in the UI process.
@@ -111,13 +111,8 @@ void want_spelling(gpointer page_id) {
                                        nullptr, nullptr);
 }
 
-bool* element_focused_of(WebKitWebPage* page) noexcept {
-  if (bool* focused = object_data(page, element_focused_key)) return focused;
-  try {
-    return give_to_object(page, element_focused_key, std::make_unique<bool>(false));
-  } catch (...) {
-    return nullptr;
-  }
+void set_element_focused(WebKitWebPage* page, bool focused) noexcept {
+  g_object_set_data(G_OBJECT(page), element_focused_key, focused ? GINT_TO_POINTER(1) : nullptr);
 }
 
 // Called from the focus follower of the page's top document.
@@ -125,7 +120,7 @@ void follow_focus(gboolean focused, gpointer page_id) {
   if (the_extension == nullptr) return;
   WebKitWebPage* page = webkit_web_extension_get_page(the_extension, GPOINTER_TO_UINT(page_id));
   if (page == nullptr) return;
-  if (bool* element_focused = element_focused_of(page)) *element_focused = focused != FALSE;
+  set_element_focused(page, focused != FALSE);
 }
 
 // Calls the function `install_script` evaluates to with a native function of
@@ -164,7 +159,7 @@ void on_window_object_cleared(WebKitScriptWorld* /*world*/, WebKitWebPage* page,
   }
   if (main_frame) {
     install_listener(context.get(), listener_script, G_CALLBACK(announce), page, G_TYPE_STRING);
-    if (bool* element_focused = element_focused_of(page)) *element_focused = false;
+    set_element_focused(page, false);
     install_listener(context.get(), focus_follow_script, G_CALLBACK(follow_focus), page, G_TYPE_BOOLEAN);
   }
 }
@@ -182,9 +177,9 @@ LetThroughList* let_through_of(WebKitWebPage* page) noexcept {
 gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer /*unused*/) noexcept {
   const char* name = webkit_user_message_get_name(message);
   if (std::strcmp(name, focus_question_message) == 0) {
-    const bool* focused = element_focused_of(page);
-    webkit_user_message_send_reply(
-        message, webkit_user_message_new(focus_question_message, g_variant_new_boolean(focused != nullptr && *focused)));
+    const bool focused = g_object_get_data(G_OBJECT(page), element_focused_key) != nullptr;
+    webkit_user_message_send_reply(message,
+                                   webkit_user_message_new(focus_question_message, g_variant_new_boolean(focused)));
     return TRUE;
   }
   if (std::strcmp(name, let_through_message) != 0) return FALSE;
