@@ -11,8 +11,8 @@
 
 namespace velmora::shell::gtk {
 
-Application::Application(GtkApplication* application, AppContext context, Profile profile)
-    : application_(application), context_(std::move(context)), profile_(std::move(profile)) {
+Application::Application(AppContext context, Profile profile)
+    : context_(std::move(context)), profile_(std::move(profile)) {
   connect_downloads(*this, profile_.context.get());
   start_spell_checking(profile_.context.get());
 }
@@ -56,7 +56,14 @@ WebviewWindow* Application::window_of(WebKitWebView* view) noexcept {
   return windows_.find_if([&](const WebviewWindow& window) { return window.view() == view; });
 }
 
-void Application::forget(WebviewWindow* window) noexcept { windows_.remove(window); }
+void Application::forget(WebviewWindow* window) noexcept {
+  windows_.remove(window);
+  if (windows_.empty()) quit();
+}
+
+void Application::quit() noexcept {
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
 
 void Application::end_unconfined(ConfinementFailure failure) {
   if (ended_unconfined_) return;
@@ -74,7 +81,7 @@ gboolean Application::on_unconfined(gpointer self) noexcept {
     show_confinement_failure(nullptr, app.unconfined_);
     return 0;
   });
-  g_application_quit(G_APPLICATION(app.application_));
+  quit();
   return G_SOURCE_REMOVE;
 }
 

@@ -1,5 +1,7 @@
 // The running application on GTK: owns the profile (one web context for all
 // windows) and the web-view windows, and builds windows from descriptions.
+// It lives as long as the toolkit's event loop, which ends with its last
+// window.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,7 +19,7 @@ namespace velmora::shell::gtk {
 
 class Application final : public App {
  public:
-  Application(GtkApplication* application, AppContext context, Profile profile);
+  Application(AppContext context, Profile profile);
   ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -25,14 +27,17 @@ class Application final : public App {
   shell::WebviewWindow* get_webview_window(std::string_view label) override;
   Result<shell::WebviewWindow*> build_window(WebviewWindowBuilder&& description) override;
 
-  [[nodiscard]] GtkApplication* application() const noexcept { return application_; }
   [[nodiscard]] WebKitWebContext* web_context() const noexcept { return profile_.context.get(); }
   [[nodiscard]] const AppContext& context() const noexcept { return context_; }
 
   // The window showing this web view, or null.
   [[nodiscard]] WebviewWindow* window_of(WebKitWebView* view) noexcept;
-  // Called when the native window is gone: the window object is released.
+  // Called when the native window is gone: the window object is released,
+  // and with the last window the event loop ends.
   void forget(WebviewWindow* window) noexcept;
+  // Ends the event loop (run.cpp) once the current event has been handled.
+  static void quit() noexcept;
+  [[nodiscard]] bool has_windows() const noexcept { return !windows_.empty(); }
 
   // A page process is to be started anew and its confinement cannot start
   // (confinement.hpp): says so on standard error and, once the engine's
@@ -42,7 +47,6 @@ class Application final : public App {
   [[nodiscard]] bool ended_unconfined() const noexcept { return ended_unconfined_; }
 
  private:
-  GtkApplication* application_;  // borrowed from run()
   AppContext context_;
   Profile profile_;
   WindowRegistry<WebviewWindow> windows_;

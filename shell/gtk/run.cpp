@@ -1,5 +1,5 @@
-// The run operation on GTK: check the display, make the profile, run a
-// GtkApplication and call the setup hook at its ready event.
+// The run operation on GTK: check the display, make the profile, run the
+// toolkit's event loop and call the setup hook at its ready event.
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -28,16 +28,17 @@ constexpr int unconfined_status = 101;
 struct RunState {
   SetupHook setup;
   gtk::Application* app;
-  bool set_up = false;
 };
 
-void on_activate(GApplication* /*application*/, gpointer user_data) noexcept {
+// The loop's ready event: its first event, before anything else it has to
+// do, since nothing else is pending at a higher priority. It comes once.
+gboolean on_ready(gpointer user_data) noexcept {
   auto& state = *static_cast<RunState*>(user_data);
-  // GApplication may activate again; the hook runs once per process.
-  if (state.set_up) return;
-  state.set_up = true;
   trace_mark("loop");
   if (const std::optional<Error> failure = call_setup_hook(state.setup, *state.app)) fail_setup(*failure);
+  // A hook that built no window leaves nothing to wait for.
+  if (!state.app->has_windows()) gtk::Application::quit();
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -86,19 +87,17 @@ Result<void> run(Builder builder, AppContext context) {
   const std::unique_ptr<gtk::DesktopStyle> desktop_style = gtk::DesktopStyle::follow();
   gtk::set_default_window_icon(context.default_window_icon);
 
-  // No application id: every start is an independent process with its own
-  // window, and nothing is registered on the session bus.
-  GtkApplication* application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
-  if (application == nullptr) return fail("GTK could not create the application");
+  // No application object of the toolkit's: every start is an independent
+  // process with its own window, nothing is registered on the session bus,
+  // and the loop ends with the last window (application.cpp), as on Windows.
   int status = 0;
   {
-    gtk::Application app(application, std::move(context), std::move(*profile));
+    gtk::Application app(std::move(context), std::move(*profile));
     RunState state{builder.setup_hook(), &app};
-    g_signal_connect(application, "activate", G_CALLBACK(on_activate), &state);
-    status = g_application_run(G_APPLICATION(application), 0, nullptr);
+    g_idle_add_full(G_PRIORITY_HIGH, on_ready, &state, nullptr);
+    gtk_main();
     if (app.ended_unconfined()) status = unconfined_status;
   }
-  g_object_unref(application);
   // The loop ends when the last window has closed: the process ends here.
   end_process(status);
 }

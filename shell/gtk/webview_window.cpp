@@ -210,7 +210,6 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
   connect_accessibility(self->window_, self->view_, menu_bar, app.context().config.product_name);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self.get());
 
-  gtk_window_set_application(GTK_WINDOW(self->window_), app.application());
   gtk_widget_show_all(self->window_);
   gtk_widget_grab_focus(GTK_WIDGET(self->view_));
   return self;

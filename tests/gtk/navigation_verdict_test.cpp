@@ -1,7 +1,7 @@
 // The GTK backend's verdict on a navigation, for every combination of what
 // the shell knows of it; the main-frame bookkeeping of a starting load and the
 // page guard's let-through list when memory runs out inside the engine's
-// signal handlers, and the setup hook that GTK's activate handler runs.
+// signal handlers, and the setup hook that the ready event's handler runs.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -320,7 +320,7 @@ TEST(GtkPageGuard, NoMemoryForALetThroughUrlEndsNothing) {
   EXPECT_TRUE(list.contains("https://elsewhere.example/39"));
 }
 
-// The setup hook runs inside GTK's activate handler, where nothing may throw.
+// The setup hook runs inside the ready event's handler (a main-loop callback), where nothing may throw.
 class NoWindows final : public velmora::shell::App {
  public:
   velmora::shell::WebviewWindow* get_webview_window(std::string_view /*label*/) override { return nullptr; }
