@@ -38,10 +38,14 @@ ConfinementProbe ConfinementProbe::start() {
   // user's bubblewrap needs a user namespace to make any of them.
   std::array<const char*, 9> argv{bwrap_path, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/",
                                   "--",       "/bin/true",     nullptr};
+  // Descriptors left open: GLib then starts the child with posix_spawn
+  // instead of a fork that copies this process's mappings first. It runs
+  // before the toolkit opens anything, when every descriptor the process has
+  // is the standard three or close-on-exec, and the child runs /bin/true.
   GError* error = nullptr;
   if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv.data()), nullptr,
                                 GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                            G_SPAWN_CLOEXEC_PIPES),
+                                            G_SPAWN_CLOEXEC_PIPES | G_SPAWN_LEAVE_DESCRIPTORS_OPEN),
                                 nullptr, nullptr, &probe.pid_, nullptr, nullptr, &probe.error_output_, &error)) {
     probe.pid_ = 0;
     probe.failed_ = ConfinementFailure{
