@@ -276,7 +276,8 @@ def tree(root: int) -> list[int]:
 def memory_kib(pids: list[int]) -> dict[str, int]:
     """Two views of the tree's memory.
 
-    pss: the sum of Pss from smaps_rollup. Pss shares each page among every
+    pss: the sum of Pss from smaps_rollup (parts: each process's, split into
+    anonymous, file-backed and shared memory, for --detail). Pss shares each page among every
     process on the machine that maps it, so it drops while anything outside
     the benchmark runs the same engine (other builds and tests on a shared
     machine do).
@@ -285,15 +286,21 @@ def memory_kib(pids: list[int]) -> dict[str, int]:
     be if nothing outside the tree used the same libraries. It does not move
     with what else runs."""
     pss = 0
+    parts: dict[str, str] = {}
     frames: set[int] = set()
     page = os.sysconf("SC_PAGE_SIZE")
     for p in pids:
         try:
+            kinds = {}
             with open(f"/proc/{p}/smaps_rollup") as f:
                 for line in f:
-                    if line.startswith("Pss:"):
-                        pss += int(line.split()[1])
-                        break
+                    if line.startswith("Pss"):
+                        key, value = line.split()[:2]
+                        kinds[key.rstrip(":")] = int(value)
+            pss += kinds.get("Pss", 0)
+            parts[f"{comm(p)}[{p}]"] = (f"{kinds.get('Pss', 0) / 1024:.1f} (anon {kinds.get('Pss_Anon', 0) / 1024:.1f}, "
+                                        f"file {kinds.get('Pss_File', 0) / 1024:.1f}, "
+                                        f"shmem {kinds.get('Pss_Shmem', 0) / 1024:.1f})")
             ranges = []
             with open(f"/proc/{p}/smaps") as f:
                 current = None
@@ -312,7 +319,7 @@ def memory_kib(pids: list[int]) -> dict[str, int]:
                 os.close(fd)
         except (OSError, ValueError, IndexError):
             pass  # gone in between
-    return {"pss": pss, "own": len(frames) * page // 1024}
+    return {"pss": pss, "own": len(frames) * page // 1024, "parts": parts}
 
 
 PRESENT = 1 << 63
@@ -431,7 +438,7 @@ TRACE_MARKS = (  # in the order a start goes through them; who notes each
     ("record", "the application record built (client)"),
     ("toolkit", "GTK initialised"),
     ("engine", "the engine's network work started (client)"),
-    ("loop", "the event loop's ready event (client: activate; floor: first idle)"),
+    ("loop", "the event loop's ready event (client: the ready event; floor: first idle)"),
     ("load-started", "the start URL handed to the web view"),
     ("window", "the window built and shown"),
     ("connect", "first connection accepted by the slow link's proxy"),
@@ -533,6 +540,7 @@ def one_run(sb: sandbox.Sandbox, c: Contender, tag: str, args, env: dict, measur
         mem = memory_kib(pids)
         result["pss_mib"] = mem["pss"] / 1024.0
         result["own_mib"] = mem["own"] / 1024.0
+        result["pss_parts"] = mem["parts"]
         result["processes"] = len(pids)
         if args.typing and type_into_page(sb, proc.pid, PAGE_HEIGHT):
             time.sleep(args.settle)
@@ -676,7 +684,8 @@ def main() -> int:
                     help="scheduling priority of the sandbox and every contender (e.g. -15 on a machine "
                          "that builds at the same time; root may go below 0)")
     ap.add_argument("--detail", action="store_true",
-                    help="print each run's trace, when each of its processes started and its busiest threads while idle")
+                    help="print each run's trace, when each of its processes started, its busiest threads "
+                         "while idle and each process's PSS")
     ap.add_argument("--work", help="folder for homes and logs (default: a new temporary folder)")
     ap.add_argument("--rtt", default="0,100",
                     help="round-trip times in ms to measure, comma-separated (default 0,100); 0 is loopback, "
@@ -738,6 +747,7 @@ def main() -> int:
                         print("    " + ", ".join(f"{k} {v}" for k, v in
                                                  sorted(r["milestones"].items(), key=lambda kv: kv[1])))
                         print("    idle: " + ", ".join(r.get("idle_threads", [])))
+                        print("    PSS MiB: " + ", ".join(f"{k} {v}" for k, v in r.get("pss_parts", {}).items()))
     finally:
         sb.close()
     sizes = {c.name: stripped_size(real_executable(c.exe)) for c in cs}
