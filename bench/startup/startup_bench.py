@@ -501,8 +501,14 @@ def one_run(sb: sandbox.Sandbox, c: Contender, tag: str, args, env: dict, measur
                               f"(exit status {proc.proc.poll()}; stderr {proc.stderr()[-300:]!r})")
             return None
         pids = tree(proc.pid)
+        spent_at_load = cpu_ns(pids)
         result = {"start_ms": (seen["t"] - t0) * 1000.0,
-                  "start_cpu_ms": sum(cpu_ns(pids).values()) / 1e6}
+                  "start_cpu_ms": sum(spent_at_load.values()) / 1e6}
+        # Who spent the start-up's CPU time, by process, for --detail.
+        by_process: dict[int, int] = {}
+        for (p, _), ns in spent_at_load.items():
+            by_process[p] = by_process.get(p, 0) + ns
+        result["start_cpu_by_process"] = {f"{comm(p)}[{p}]": round(ns / 1e6) for p, ns in by_process.items()}
 
         def page_ms(origin, at) -> float | None:
             if not isinstance(origin, (int, float)) or not isinstance(at, (int, float)):
@@ -746,6 +752,8 @@ def main() -> int:
                                                  sorted(r["trace"].items(), key=lambda kv: kv[1])))
                         print("    " + ", ".join(f"{k} {v}" for k, v in
                                                  sorted(r["milestones"].items(), key=lambda kv: kv[1])))
+                        print("    CPU ms to load: " + ", ".join(
+                            f"{k} {v}" for k, v in sorted(r["start_cpu_by_process"].items(), key=lambda kv: -kv[1])))
                         print("    idle: " + ", ".join(r.get("idle_threads", [])))
                         print("    PSS MiB: " + ", ".join(f"{k} {v}" for k, v in r.get("pss_parts", {}).items()))
     finally:
