@@ -177,6 +177,17 @@ class Desktop(E2E):
             return events[-1] if events and pred(events[-1]) else None
         return clientlib.wait_until(last, timeout, 0.1)
 
+    def wait_focus_quiet(self, mark: int, quiet: float = SETTLE, timeout: float = ENOUGH) -> None:
+        """Waits until no focus event has come after `mark` for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        seen = len(self.focus_events(mark))
+        while time.monotonic() < deadline:
+            time.sleep(quiet)
+            now = len(self.focus_events(mark))
+            if now == seen:
+                return
+            seen = now
+
     def active_element(self) -> str | None:
         r = self.run_js("const e = document.activeElement;"
                         "return e && e !== document.body ? e.id || e.tagName : null;")
@@ -235,11 +246,17 @@ class Desktop(E2E):
             self.wait_loaded(mark, url)
             self.assertIsNotNone(self.wait_focus(events, lambda e: e[1] == title),
                                  f"a focus event names the page; saw {self.focus_events(events)}")
+            # The reloaded page can be announced twice, the second time shortly
+            # after the first: the next case's keys wait until the
+            # announcements are over, or its menu's focus event may come
+            # before the page's last one.
+            self.wait_focus_quiet(events)
 
         with self.case("menu-escape-returns-to-the-page"):
             events = self.watcher.mark()
             c.key("F10")
-            self.assertIsNotNone(self.wait_focus(events, lambda e: e == ("menu", "Velmora")), "F10 opened the menu")
+            self.assertIsNotNone(self.wait_focus(events, lambda e: e == ("menu", "Velmora")),
+                                 f"F10 opened the menu; saw {self.focus_events(events)}")
             c.key("Escape")
             self.assertIsNotNone(self.wait_focus(events, lambda e: e[1] == title),
                                  f"focus back on the page; saw {self.focus_events(events)}")
