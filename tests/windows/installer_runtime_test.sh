@@ -16,8 +16,7 @@ hklm_wow64=${runtime_keys[0]} hklm=${runtime_keys[1]} hkcu=${runtime_keys[2]}
 while IFS='|' read -r case_name where pv want; do
   fake_runtime "$where" "$pv"
   status=0
-  "$wine" "$installer" /S || status=$?
-  settle
+  nsis_silent "$installer" || status=$?
   [ "$status" -eq 0 ] || fail "the installer ended with status $status"
   got=$(reg_value "$key" WebView2Runtime) || got="(no value)"
   [ "$got" = "$want" ] && echo "[$case_name] $got" || fail "found '$got', expected '$want'"

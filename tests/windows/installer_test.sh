@@ -28,8 +28,7 @@ key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora'
 
 case_name=install
 status=0
-"$wine" "$installer" /S || status=$?
-settle
+nsis_silent "$installer" || status=$?
 [ "$status" -eq 0 ] || fail "the installer ended with status $status"
 local_app_data=$(win_env LOCALAPPDATA)
 win_dir="$local_app_data\\Programs\\Velmora"
@@ -105,8 +104,7 @@ case_name=upgrade
 IFS=. read -r major minor patch <<<"$version"
 newer="$major.$minor.$((patch + 1))"
 status=0
-"$wine" "$newer_installer" /S || status=$?
-settle
+nsis_silent "$newer_installer" || status=$?
 [ "$status" -eq 0 ] || fail "the newer installer ended with status $status"
 check_entry "$newer"
 [ -f "$dir/velmora.exe" ] || fail "the program is not in the same folder after the upgrade"
@@ -119,8 +117,7 @@ quiet=$(reg_value "$key" QuietUninstallString) || quiet=
 # The uninstaller runs from a copy of itself and returns at once: wait for
 # every process of the prefix.
 uninstaller=$(sed -E 's/^"([^"]+)" \/S$/\1/' <<<"$quiet")
-"$wine" "$uninstaller" /S || fail "the uninstaller ended with status $?"
-settle
+nsis_silent "$uninstaller" || fail "the uninstaller ended with status $?"
 [ ! -e "$dir" ] || fail "$dir is still there: $(ls -A "$dir")"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
 status=0

@@ -52,8 +52,7 @@ verify "signed/velmora-$version-x64.exe" installer
 verify "signed/velmora-$version.msi" MSI
 
 fresh_prefix
-"$wine" "signed/velmora-$version-x64.exe" /S || fail "the signed installer ended with status $?"
-settle
+nsis_silent "signed/velmora-$version-x64.exe" || fail "the signed installer ended with status $?"
 dir="$(unix_path "$(win_env LOCALAPPDATA)")/Programs/Velmora"
 verify "$dir/velmora.exe" "installed program"
 verify "$dir/uninstall.exe" "installed uninstaller"

@@ -93,8 +93,7 @@ profile=$(unix_path "$local_app_data")/$identifier
 
 install() {  # install INSTALLER: silently, and wait for it
   local status=0
-  "$wine" "$1" /S || status=$?
-  settle
+  nsis_silent "$1" || status=$?
   [ "$status" -eq 0 ] || fail "$(basename "$1") ended with status $status"
 }
 installed_version() { reg_value "$uninstall_key" DisplayVersion || true; }
@@ -294,8 +293,7 @@ else
 fi
 
 case_name=msi
-"$wine" "$dir/uninstall.exe" /S || fail "the uninstaller ended with status $?"
-settle
+nsis_silent "$dir/uninstall.exe" || fail "the uninstaller ended with status $?"
 [ ! -e "$data" ] || fail "the uninstaller left $data"
 fake_runtime "${runtime_keys[0]}" 120.0.2210.91
 msi=$("$wine" winepath -w "$installers/$version/velmora-$version.msi" 2>/dev/null | tr -d '\r')

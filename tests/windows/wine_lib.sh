@@ -28,6 +28,34 @@ settle() {
   timeout 60 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
 }
 
+# nsis_silent PROGRAM: an NSIS installer or uninstaller run silently (/S)
+# to its end, then settle; returns its status. A silent NSIS program ends
+# with 0, or 2 when its script stops; 1 is its Cancel button, which a silent
+# run has not, and the installers here never set another. Wine's server ends
+# the programs it still holds with 1 when it shuts down, and once in CI under
+# load an installer ended with 1, silently and before it had written
+# anything. That status is run again, once, and said so; Wine's error
+# messages are shown for any failure.
+nsis_silent() {
+  local program=$1 status try errors
+  errors=$(mktemp)
+  for try in 1 2; do
+    status=0
+    WINEDEBUG=-all,err+all "$wine" "$program" /S 2>"$errors" || status=$?
+    settle
+    [ "$status" -eq 1 ] && [ "$try" -eq 1 ] || break
+    echo "$(basename "$program") ended with status 1, which a silent NSIS program never gives itself: run again." \
+         "Wine's errors:"
+    tail -n 20 "$errors"
+  done
+  if [ "$status" -ne 0 ]; then
+    echo "Wine's errors while $(basename "$program") ran (status $status):"
+    tail -n 20 "$errors"
+  fi
+  rm -f "$errors"
+  return "$status"
+}
+
 # unix_path 'C:\...' and win_env NAME (a Windows environment variable, e.g. LOCALAPPDATA).
 unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 win_env() { "$wine" cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
