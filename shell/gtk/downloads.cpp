@@ -10,6 +10,7 @@
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/object_data.hpp"
+#include "shell/rules/download_destination.hpp"
 #include "shell/rules/engine_url.hpp"
 #include "shell/rules/refusal.hpp"
 
@@ -109,22 +110,14 @@ void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download
 }  // namespace
 
 std::filesystem::path proposed_destination(std::string_view suggested_name) {
-  const gchar* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (folder == nullptr) folder = g_get_home_dir();
-  // The engine suggests a bare file name; anything with a folder in it is
-  // reduced to its last part so the file stays in the download folder.
-  std::filesystem::path name = std::filesystem::path(std::string(suggested_name)).filename();
-  if (name.empty() || name == "." || name == "..") name = "download";
-
-  const std::filesystem::path dir(folder);
-  std::filesystem::path candidate = dir / name;
-  const std::string stem = name.stem().string();
-  const std::string extension = name.extension().string();
-  std::error_code error;
-  for (int n = 1; std::filesystem::exists(candidate, error) && n < 10000; ++n) {
-    candidate = dir / (stem + " (" + std::to_string(n) + ")" + extension);
-  }
-  return candidate;
+  const gchar* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  const std::filesystem::path folder =
+      download_folder(configured != nullptr ? configured : "", std::filesystem::path(g_get_home_dir()));
+  return free_destination(folder, safe_download_name(suggested_name), [](const std::filesystem::path& candidate) {
+    std::error_code error;
+    // Free only when known not to be there: a name that cannot be looked at counts as taken.
+    return std::filesystem::symlink_status(candidate, error).type() != std::filesystem::file_type::not_found;
+  });
 }
 
 void connect_downloads(Application& app, WebKitWebContext* context) {

@@ -12,9 +12,9 @@ namespace velmora::shell::gtk {
 
 class Application;
 
-// Where the engine's own choice would save a file: the user's download folder
-// (the home folder where there is none), with a number added to the name
-// when the file exists already.
+// Where a download is saved (download_destination.hpp): the user's download
+// folder, ~/Downloads where none is configured or it is the home folder
+// itself, under the suggested name made harmless and numbered when taken.
 [[nodiscard]] std::filesystem::path proposed_destination(std::string_view suggested_name);
 
 void connect_downloads(Application& app, WebKitWebContext* context);

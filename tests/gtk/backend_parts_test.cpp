@@ -12,6 +12,7 @@
 
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/frame_scope.hpp"
+#include "shell/gtk/web_process/process_confinement.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/recovery.hpp"
@@ -101,8 +102,8 @@ TEST(GtkPermissions, QueryNamesMapToKinds) {
   }
 }
 
-// The download folder is the home folder here: the test points HOME at a
-// fresh folder with no user-dirs configuration.
+// The test points HOME at a fresh folder with no user-dirs configuration:
+// the download folder is then ~/Downloads, never the home folder itself.
 class GtkDownloadDestination : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -114,10 +115,7 @@ class GtkDownloadDestination : public ::testing::Test {
     g_setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), TRUE);
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(home_); }
-  static std::filesystem::path folder() {
-    const gchar* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return special != nullptr ? std::filesystem::path(special) : std::filesystem::path(g_get_home_dir());
-  }
+  static std::filesystem::path folder() { return home_ / "Downloads"; }
   static inline std::filesystem::path home_;
 };
 
@@ -132,12 +130,49 @@ TEST_F(GtkDownloadDestination, KeepsTheFileInsideTheFolder) {
   EXPECT_EQ(gtk::proposed_destination(".."), folder() / "download");
 }
 
+TEST_F(GtkDownloadDestination, AHiddenNameIsSavedVisible) {
+  EXPECT_EQ(gtk::proposed_destination(".bash_login"), folder() / "bash_login");
+}
+
 TEST_F(GtkDownloadDestination, NumbersANameThatIsTaken) {
   std::filesystem::create_directories(folder());
   std::ofstream(folder() / "data.csv") << "first";
   EXPECT_EQ(gtk::proposed_destination("data.csv"), folder() / "data (1).csv");
   std::ofstream(folder() / "data (1).csv") << "second";
   EXPECT_EQ(gtk::proposed_destination("data.csv"), folder() / "data (2).csv");
+}
+
+// The page's process counts as confined only with a seccomp filter and in
+// user and mount namespaces other than the client's; unknown is never.
+TEST(GtkProcessConfinement, OnlyAFilteredProcessInNamespacesOfItsOwnIsConfined) {
+  using velmora::shell::gtk::page_guard::confined_apart;
+  using velmora::shell::gtk::page_guard::ProcessConfinement;
+  const ProcessConfinement client{0, 100, 200};
+  const struct {
+    ProcessConfinement page;
+    bool confined;
+  } cases[] = {
+      {{2, 101, 201}, true},
+      {{0, 101, 201}, false},  // no seccomp filter
+      {{1, 101, 201}, false},  // strict mode is not the engine's filter
+      {{2, 100, 201}, false},  // the client's own user namespace
+      {{2, 101, 200}, false},  // the client's own mount namespace
+      {{2, 0, 201}, false},    // unknown
+      {{2, 101, 0}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(confined_apart(c.page, client), c.confined)
+        << c.page.seccomp_mode << ' ' << c.page.user_namespace << ' ' << c.page.mount_namespace;
+  }
+  EXPECT_FALSE(confined_apart({2, 101, 201}, {}));  // the client's own unknown
+}
+
+TEST(GtkProcessConfinement, ThisProcessIsReadAsTheKernelTellsIt) {
+  const auto own = velmora::shell::gtk::page_guard::read_own_confinement();
+  EXPECT_NE(own.user_namespace, 0u);
+  EXPECT_NE(own.mount_namespace, 0u);
+  EXPECT_FALSE(velmora::shell::gtk::page_guard::confined_apart(own, own));
 }
 
 TEST(GtkMainFrameTracker, AnAnnouncementIsUsedOnce) {
