@@ -1,5 +1,7 @@
 #include "shell/gtk/confinement.hpp"
 
+#include "shell/gtk/start_failure.hpp"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,19 +110,12 @@ std::string describe(const ConfinementFailure& failure) {
 }
 
 void show_confinement_failure(GtkWindow* parent, const ConfinementFailure& failure) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
-                                             "Не удалось запустить защищённый процесс страницы");
-  // Our own label: the toolkit's stock one follows the locale, the text above does not.
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "Закрыть", GTK_RESPONSE_CLOSE);
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(dialog),
-      "Velmora открывает страницы только в изолированном процессе, а запустить его нельзя: %s.\n\n"
-      "Без изоляции страница открыта не будет. Обратитесь к администратору компьютера.\n\n"
-      "Подробности: %s",
-      failure.reason.c_str(), failure.detail.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), "Velmora: защищённый процесс не запущен");
-  gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
+  show_error_dialog(parent, "Velmora: защищённый процесс не запущен", "Не удалось запустить защищённый процесс страницы",
+                    "Velmora открывает страницы только в изолированном процессе, а запустить его нельзя: " +
+                        failure.reason +
+                        ".\n\nБез изоляции страница открыта не будет. Обратитесь к администратору компьютера.\n\n"
+                        "Подробности: " +
+                        failure.detail);
 }
 
 }  // namespace velmora::shell::gtk

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/rules/backend.hpp"
 #include "shell/rules/engine_url.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/frame_scope.hpp"
@@ -81,15 +82,23 @@ gboolean decide_navigation(WebviewWindow& window, WebKitNavigationPolicyDecision
 
 gboolean decide_response(WebviewWindow& window, WebKitResponsePolicyDecision* decision) {
   ResponseFacts facts{.main_frame_main_resource =
-                          webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE};
+                          webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE,
+                      .process_confirmed = window.page_confinement().confirmed()};
+  std::optional<url::Url> target;
   if (facts.main_frame_main_resource) {
-    const auto target =
-        parse_engine_url(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision)));
+    target = parse_engine_url(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision)));
     facts.target_parses = target.has_value();
     facts.was_let_through = target && window.main_frame().was_let_through(target->href());
   }
-  if (response_verdict(facts) == ResponseVerdict::engine_default) return FALSE;
+  ResponseVerdict verdict = response_verdict(facts);
+  if (verdict == ResponseVerdict::ask_policy) {
+    facts.answer = navigation_allowed(window.navigation_handler(), *target) ? PolicyAnswer::allowed
+                                                                            : PolicyAnswer::refused;
+    verdict = response_verdict(facts);
+  }
+  if (verdict == ResponseVerdict::engine_default) return FALSE;
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  if (verdict == ResponseVerdict::ignore_and_end) window.page_confinement().end_unreported();
   return TRUE;
 }
 

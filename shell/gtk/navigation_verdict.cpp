@@ -48,8 +48,14 @@ NavigationVerdict navigation_verdict(const NavigationFacts& facts) noexcept {
 
 ResponseVerdict response_verdict(const ResponseFacts& facts) noexcept {
   if (!facts.main_frame_main_resource) return ResponseVerdict::engine_default;
+  if (!facts.process_confirmed) return ResponseVerdict::ignore_and_end;
   // Text that is no URL is not shown, as its navigation would not have been.
   if (!facts.target_parses || facts.was_let_through) return ResponseVerdict::ignore;
+  switch (facts.answer) {
+    case PolicyAnswer::not_asked: return ResponseVerdict::ask_policy;
+    case PolicyAnswer::refused: return ResponseVerdict::ignore;
+    case PolicyAnswer::allowed: break;
+  }
   return ResponseVerdict::engine_default;  // show it, or download it
 }
 

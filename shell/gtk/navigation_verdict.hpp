@@ -70,15 +70,24 @@ template <class Ask>
   }
 }
 
-// The response to a main-frame request: the last line for a refused target
-// that was let through as a possible frame load but turned out to be the
-// page's own.
+// The response to a main-frame request: the last line. Whatever the lists
+// of let-through and announced navigations still remember (a page can make
+// them forget), a main-frame response whose URL the navigation policy
+// refuses is never shown, and no page is shown by a web process that has
+// not said it runs confined (page_confinement.hpp).
 struct ResponseFacts {
   bool main_frame_main_resource = false;
   bool target_parses = false;
   bool was_let_through = false;
+  PolicyAnswer answer = PolicyAnswer::not_asked;  // the navigation policy on the response's URL
+  bool process_confirmed = false;                 // the page's process reported itself confined
 };
-enum class ResponseVerdict : std::uint8_t { ignore, engine_default };
+enum class ResponseVerdict : std::uint8_t {
+  ignore,
+  engine_default,
+  ask_policy,        // a main-frame response: ask the policy, then decide again
+  ignore_and_end,    // the page's process never said it runs confined: refused, and the client ends
+};
 [[nodiscard]] ResponseVerdict response_verdict(const ResponseFacts& facts) noexcept;
 
 }  // namespace velmora::shell::gtk

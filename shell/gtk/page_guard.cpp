@@ -30,13 +30,26 @@ bool runs_from_build_tree() {
 
 }  // namespace
 
-void load_page_guard(WebKitWebContext* context) {
+const page_guard::ProcessConfinement& client_confinement() noexcept {
+  static const page_guard::ProcessConfinement own = page_guard::read_own_confinement();
+  return own;
+}
+
+std::optional<ConfinementFailure> load_page_guard(WebKitWebContext* context) {
   const std::filesystem::path folder =
       runs_from_build_tree() ? VELMORA_PAGE_GUARD_BUILD_DIR : VELMORA_PAGE_GUARD_INSTALL_DIR;
+  const std::filesystem::path module = folder / module_file;
   std::error_code error;
-  if (std::filesystem::exists(folder / module_file, error)) {
-    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+  if (!std::filesystem::is_regular_file(module, error)) {
+    return ConfinementFailure{"не найден модуль защиты страницы " + module.string() + " (переустановите Velmora)",
+                              "the page guard module " + module.string() + " is missing"};
   }
+  webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+  const page_guard::ProcessConfinement& own = client_confinement();
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new(page_guard::confinement_variant_type, own.seccomp_mode,
+                             static_cast<guint64>(own.user_namespace), static_cast<guint64>(own.mount_namespace)));
+  return std::nullopt;
 }
 
 void prepare_settings_for_page_guard(WebKitSettings* settings) {

@@ -1,9 +1,9 @@
 #include "shell/gtk/profile.hpp"
 
+#include <cerrno>
 #include <string>
 
 #include "shell/gtk/confinement.hpp"
-#include "shell/gtk/page_guard.hpp"
 #include "shell/rules/profile_folder.hpp"
 
 namespace velmora::shell::gtk {
@@ -16,26 +16,34 @@ Result<Profile> make_profile(std::string_view identifier) {
   // The engine creates the folders lazily; creating the data folder now lets
   // the cookie database be opened at once.
   if (g_mkdir_with_parents(data_dir.get(), 0700) != 0) {
-    return fail(std::string("cannot create the profile folder ") + data_dir.get());
+    const int saved = errno;
+    return std::unexpected(Error{std::string("cannot create the profile folder ") + data_dir.get() + ": " +
+                                     g_strerror(saved),
+                                 std::string("не удалось создать папку профиля ") + data_dir.get() + " (" +
+                                     g_strerror(saved) + ")."});
   }
 
   Profile profile;
   profile.data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
-  if (!profile.data_manager) return fail("the web engine could not create its data manager");
+  if (!profile.data_manager) {
+    return std::unexpected(Error{"the web engine could not create its data manager",
+                                 "веб-движок не смог открыть хранилище данных профиля."});
+  }
   // A certificate error ends the load; nothing in the program ever allows a
   // host with a bad certificate.
   webkit_website_data_manager_set_tls_errors_policy(profile.data_manager.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
 
   profile.context = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(profile.data_manager.get()));
-  if (!profile.context) return fail("the web engine could not create its web context");
+  if (!profile.context) {
+    return std::unexpected(Error{"the web engine could not create its web context", "веб-движок не запустился."});
+  }
   // Before anything can start a web process: every page of the program runs
   // confined, the new windows' included (they share this context). The
-  // engine makes the page guard's folder and the profile
-  // visible inside by itself.
+  // engine makes the page guard's folder (page_guard.hpp, loaded by the
+  // caller) and the profile visible inside by itself.
   confine_web_processes(profile.context.get());
-  load_page_guard(profile.context.get());
 
   // Without a file the engine keeps cookies in memory only, and the user's
   // sign-in would not survive a restart.

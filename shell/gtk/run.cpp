@@ -10,6 +10,9 @@
 #include "shell/gtk/confinement.hpp"
 #include "shell/gtk/desktop_style.hpp"
 #include "shell/gtk/engine_warmup.hpp"
+#include "shell/gtk/environment.hpp"
+#include "shell/gtk/page_guard.hpp"
+#include "shell/gtk/start_failure.hpp"
 #include "shell/gtk/application.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/window_icon.hpp"
@@ -35,7 +38,10 @@ struct RunState {
 gboolean on_ready(gpointer user_data) noexcept {
   auto& state = *static_cast<RunState*>(user_data);
   trace_mark("loop");
-  if (const std::optional<Error> failure = call_setup_hook(state.setup, *state.app)) fail_setup(*failure);
+  if (const std::optional<Error> failure = call_setup_hook(state.setup, *state.app)) {
+    gtk::show_start_failure(*failure);
+    fail_setup(*failure);
+  }
   // A hook that built no window leaves nothing to wait for.
   if (!state.app->has_windows()) gtk::Application::quit();
   return G_SOURCE_REMOVE;
@@ -44,6 +50,9 @@ gboolean on_ready(gpointer user_data) noexcept {
 }  // namespace
 
 Result<void> run(Builder builder, AppContext context) {
+  // First of all, while the process has one thread: nothing the engine
+  // reads by itself from the environment may undo what follows.
+  gtk::drop_engine_switches();
   // The window belongs to the desktop entry named after the identifier: the
   // program name is the Wayland application id and, with the class, the X11
   // WM_CLASS that docks match against the entry's StartupWMClass. GTK's
@@ -71,7 +80,16 @@ Result<void> run(Builder builder, AppContext context) {
   // the confinement answer is awaited and the window is built. No web
   // process starts here.
   auto profile = gtk::make_profile(context.config.identifier);
-  if (!profile) return std::unexpected(profile.error());
+  if (!profile) {
+    gtk::show_start_failure(profile.error());
+    return std::unexpected(profile.error());
+  }
+  // No page without its guard, which also checks, from inside, the
+  // confinement each web process really got (page_confinement.hpp).
+  if (const auto missing = gtk::load_page_guard(profile->context.get())) {
+    gtk::show_confinement_failure(nullptr, *missing);
+    return fail(gtk::describe(*missing));
+  }
   gtk::start_network_work(profile->context.get(), context.config.frontend);
   trace_mark("engine");
   // The engine would end the program at its first web process without a

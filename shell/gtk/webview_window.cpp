@@ -156,6 +156,7 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
   // start and the request is on its way while the toolkit builds the menu
   // and the window (about a tenth of a second). The engine answers only
   // from the main loop, which runs after all of this.
+  self->confinement_ = std::make_unique<PageConfinement>(*self);
   g_signal_connect(self->view_, "context-menu", G_CALLBACK(on_context_menu), self.get());
   g_signal_connect(self->view_, "authenticate", G_CALLBACK(on_authenticate), self.get());
   connect_navigation(*self);
@@ -217,6 +218,7 @@ Result<std::unique_ptr<WebviewWindow>> WebviewWindow::create(Application& app,
 
 WebviewWindow::~WebviewWindow() {
   recovery_.reset();
+  confinement_.reset();
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -245,6 +247,7 @@ void WebviewWindow::deliver_menu_event(const std::string& item_id) {
 void WebviewWindow::on_destroy(GtkWidget* /*widget*/, gpointer self) noexcept {
   auto* window = static_cast<WebviewWindow*>(self);
   window->recovery_.reset();
+  window->confinement_.reset();
   // GTK is destroying the widgets already: the object must not destroy them again.
   g_signal_handlers_disconnect_by_data(window->window_, window);
   g_signal_handlers_disconnect_by_data(window->view_, window);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "shell/gtk/frame_scope.hpp"
+#include "shell/gtk/page_confinement.hpp"
 #include "shell/gtk/recovery.hpp"
 #include "shell/shell.hpp"
 
@@ -44,6 +45,7 @@ class WebviewWindow final : public shell::WebviewWindow {
   PermissionHandler& permission_handler() noexcept { return permission_; }
   const DownloadHandler& download_handler() const noexcept { return download_; }
   MainFrameTracker& main_frame() noexcept { return main_frame_; }
+  PageConfinement& page_confinement() noexcept { return *confinement_; }
 
  private:
   WebviewWindow(Application& app, WebviewWindowBuilder& description);
@@ -61,7 +63,8 @@ class WebviewWindow final : public shell::WebviewWindow {
   DownloadHandler download_;
   MenuEventHandler menu_event_;
   MainFrameTracker main_frame_;
-  // Released before the web view is: it holds signals on it.
+  // Released before the web view is: they hold signals on it.
+  std::unique_ptr<PageConfinement> confinement_;
   std::unique_ptr<WindowRecovery> recovery_;
 };
 

@@ -216,6 +216,15 @@ class E2E(unittest.TestCase):
 
     # ---- pictures and expected failures -----------------------------------------
 
+    def wait_dialog(self, c: clientlib.Client, title: str, timeout: float = 30) -> int:
+        """The client's window titled `title`, once it shows; fails if the client ends first."""
+        dialogs = clientlib.wait_until(
+            lambda: [w for w in c.windows() if clientlib.title(w, c.display) == title]
+            or c.proc.poll() is not None, timeout, 0.1)
+        self.assertIsInstance(dialogs, list, f"the client's dialog {title!r} (exit status {c.proc.poll()}; "
+                                             f"stderr {c.stderr()[-400:]!r})")
+        return dialogs[0]
+
     def shot(self, name: str, wid: int | None = None) -> str:
         """A screenshot for people to look at: the window `wid` with its frame, or the screen."""
         crop = clientlib.frame(wid, self.sb.display) if wid else None

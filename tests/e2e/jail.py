@@ -11,7 +11,15 @@ MODE is one of
   own-userns    the same namespace with the limit untouched: a test lowers it
                 later, while the command runs (deny_later());
   hide-bwrap    a mount namespace of its own where /usr/bin/bwrap is an empty
-                file nobody may run, as when bubblewrap is not installed.
+                file nobody may run, as when bubblewrap is not installed;
+  fake-bwrap    a mount namespace of its own where /usr/bin/bwrap runs the
+                command it is given without confining it: the engine starts
+                its web process believing it confined, as when something
+                around the program switched the sandbox off;
+  hide-page-guard    a mount namespace of its own where the folder named by
+                VELMORA_E2E_PAGE_GUARD_DIR is empty, as when the page guard
+                module is not installed;
+  broken-page-guard  the same, with a module file there that cannot be loaded.
 Then it drops to UID/GID (no supplementary groups) and executes COMMAND, so
 the command keeps this program's process id. The limit lives in the new
 namespace alone, the hidden file in the new mount namespace alone: nothing
@@ -28,7 +36,10 @@ CLONE_NEWNS = 0x00020000
 CLONE_NEWUSER = 0x10000000
 LIMIT = "/proc/sys/user/max_user_namespaces"
 BWRAP = "/usr/bin/bwrap"
-MODES = ("deny-userns", "own-userns", "hide-bwrap")
+MODES = ("deny-userns", "own-userns", "hide-bwrap", "fake-bwrap", "hide-page-guard", "broken-page-guard")
+MODULE = "libvelmora-page-guard.so"
+# Runs what follows "--" as it is, in the caller's namespaces, with no filter.
+FAKE_BWRAP = "#!/bin/sh\nwhile [ $# -gt 0 ] && [ \"$1\" != -- ]; do shift; done\nshift\nexec \"$@\"\n"
 
 
 def _unshare(flags: int) -> None:
@@ -83,6 +94,28 @@ def hide_bwrap() -> None:
         os.unlink(empty)  # the mount keeps the file
 
 
+def fake_bwrap() -> None:
+    _unshare(CLONE_NEWNS)
+    fd, fake = tempfile.mkstemp(prefix="fake-bwrap-")
+    os.write(fd, FAKE_BWRAP.encode())
+    os.close(fd)
+    os.chmod(fake, 0o755)
+    try:
+        subprocess.run(["mount", "--bind", fake, BWRAP], check=True, timeout=10)
+    finally:
+        os.unlink(fake)
+
+
+def replace_page_guard(broken: bool) -> None:
+    folder = os.environ["VELMORA_E2E_PAGE_GUARD_DIR"]
+    _unshare(CLONE_NEWNS)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=0755", "tmpfs", folder], check=True, timeout=10)
+    if broken:
+        with open(os.path.join(folder, MODULE), "w") as f:
+            f.write("not a shared object\n")
+        os.chmod(os.path.join(folder, MODULE), 0o755)
+
+
 def main(argv: list[str]) -> int:
     if len(argv) < 5 or argv[0] not in MODES or argv[3] != "--":
         print(__doc__, file=sys.stderr)
@@ -90,6 +123,10 @@ def main(argv: list[str]) -> int:
     mode, uid, gid, command = argv[0], int(argv[1]), int(argv[2]), argv[4:]
     if mode == "hide-bwrap":
         hide_bwrap()
+    elif mode == "fake-bwrap":
+        fake_bwrap()
+    elif mode in ("hide-page-guard", "broken-page-guard"):
+        replace_page_guard(mode == "broken-page-guard")
     else:
         own_user_namespace()
         if mode == "deny-userns":

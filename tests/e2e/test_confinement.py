@@ -7,6 +7,8 @@ the client runs) the client says so in its own dialog and ends with 101, and
 no web process ever runs unconfined."""
 
 import os
+import shlex
+import socket
 import sys
 import threading
 import time
@@ -19,6 +21,19 @@ JAIL = (sys.executable, "-B", os.path.join(HERE, "jail.py"))
 import jail  # noqa: E402
 
 MODULE = "libvelmora-page-guard.so"
+# The engine's own switches that would take the page out of its confinement
+# or open it to an inspector, as a snap-packaged terminal or a careless
+# script leaves them in the environment.
+INSPECTOR_PORT, INSPECTOR_HTTP_PORT = 9222, 9223
+ENGINE_SWITCHES = {
+    "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
+    "WEBKIT_FORCE_SANDBOX": "0",
+    "SNAP": "/snap/terminal/1",
+    "SNAP_NAME": "terminal",
+    "SNAP_REVISION": "1",
+    "WEBKIT_INSPECTOR_SERVER": f"127.0.0.1:{INSPECTOR_PORT}",
+    "WEBKIT_INSPECTOR_HTTP_SERVER": f"127.0.0.1:{INSPECTOR_HTTP_PORT}",
+}
 DIALOG_TITLE = "Velmora: защищённый процесс не запущен"
 NAMESPACES = ("user", "mnt", "pid")
 
@@ -28,6 +43,17 @@ def namespace(pid: int, kind: str) -> str | None:
         return os.readlink(f"/proc/{pid}/ns/{kind}")
     except OSError:
         return None
+
+
+def environment(pid: int) -> dict[str, str]:
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        return dict(item.decode(errors="replace").split("=", 1) for item in f.read().split(b"\0") if b"=" in item)
+
+
+def listening(port: int) -> bool:
+    with socket.socket() as s:
+        s.settimeout(2)
+        return s.connect_ex(("127.0.0.1", port)) == 0
 
 
 def status_fields(pid: int) -> dict[str, str]:
@@ -102,15 +128,64 @@ class Confinement(E2E):
         finally:
             c.kill()
 
+    def test_engine_switches_in_the_environment_change_nothing(self):
+        mark = self.log.mark()
+        c = self.launch(self.sb.fresh_home("switches"), **ENGINE_SWITCHES)
+        try:
+            wid = c.wait_window()
+            self.wait_painted(mark, self.wait_loaded(mark)["load"])
+            web = engine_processes(c.pid, "WebKitWebProcess")
+            self.assertTrue(web, "the client runs a web process")
+            for pid in web:
+                with self.case("switches-web-process-still-confined"):
+                    for kind in NAMESPACES:
+                        self.assertNotEqual(namespace(pid, kind), namespace(c.pid, kind),
+                                            f"the web process {pid} has a {kind} namespace of its own")
+                    self.assertEqual(status_fields(pid).get("Seccomp"), "2", "a seccomp filter")
+                with self.case("switches-not-handed-on"):
+                    left = sorted(set(environment(pid)) & set(ENGINE_SWITCHES))
+                    self.assertEqual(left, [], "no engine switch reaches the web process's environment")
+            with self.case("switches-no-inspector"):
+                for port in (INSPECTOR_PORT, INSPECTOR_HTTP_PORT):
+                    self.assertFalse(listening(port), f"nothing listens on the inspector port {port}")
+            self.shot("switches", wid)
+            self.assertEqual(c.close(), 0)
+        finally:
+            c.kill()
+
+    def test_unconfined_web_process_shows_no_page(self):
+        # Whatever took the sandbox away (here a bubblewrap that confines
+        # nothing), the web process the engine started says from inside that
+        # it runs unconfined: it loads nothing and the client ends.
+        mark = self.log.mark()
+        c = self.launch(self.sb.fresh_home("unconfined"), wrap=(*JAIL, "fake-bwrap"))
+        watch = WebProcessWatch(c.pid)
+        seen = self.refused_run(c, watch, "unconfined")
+        with self.case("unconfined-said-why"):
+            self.assertIn("the page's web process runs unconfined", c.stderr())
+        with self.case("unconfined-nothing-loaded"):
+            self.assertTrue(seen and not any(seen.values()), f"the fake started an unconfined web process: {seen}")
+            self.assertEqual(self.requests(mark), [], "nothing was asked of the application's server")
+
+    def test_page_guard_required(self):
+        folder = os.path.join(os.path.dirname(shlex.split(self.command)[0]), "webkit-extensions")
+        self.assertTrue(os.path.exists(os.path.join(folder, MODULE)), f"the build's module is in {folder}")
+        for name, mode, said in (("no-page-guard", "hide-page-guard", "is missing"),
+                                 ("broken-page-guard", "broken-page-guard", "did not report")):
+            mark = self.log.mark()
+            c = self.launch(self.sb.fresh_home(name), wrap=(*JAIL, mode), VELMORA_E2E_PAGE_GUARD_DIR=folder)
+            watch = WebProcessWatch(c.pid)
+            self.refused_run(c, watch, name)
+            with self.case(f"{name}-said-why"):
+                self.assertIn(said, c.stderr())
+            with self.case(f"{name}-no-page-shown"):
+                shown = [r for r in self.reports(mark, "loaded") if r.get("top")]
+                self.assertEqual(shown, [], "the application's page never reported a load")
+
     def refused_run(self, c, watch: WebProcessWatch, name: str):
         """The client's own dialog, its report and status 101; no unconfined web process."""
         try:
-            dialogs = clientlib.wait_until(
-                lambda: [w for w in c.windows() if clientlib.title(w, c.display) == DIALOG_TITLE]
-                or c.proc.poll() is not None, 30, 0.1)
-            self.assertIsInstance(dialogs, list, f"the client's dialog (exit status {c.proc.poll()}; "
-                                                 f"stderr {c.stderr()[-400:]!r})")
-            dialog = dialogs[0]
+            dialog = self.wait_dialog(c, DIALOG_TITLE)
             self.shot(name, dialog)
             clientlib.close_window(dialog, c.display)
             with self.case(f"{name}-exit-101"):

@@ -10,6 +10,7 @@ import signal
 import subprocess
 import time
 
+import client as clientlib
 from e2e import APP, APP_HOST, PROFILE, E2E, main
 
 SET = ("document.cookie = 'session=kept; max-age=86400; secure; path=/';"
@@ -107,14 +108,21 @@ class Persistence(E2E):
             c, _ = self.start_in(home)
             self.assertEqual(c.close(), 0)
 
-        with self.case("file-where-profile-folder-is-exit-101"):
+        with self.case("file-where-profile-folder-is-dialog-and-exit-101"):
+            # Said where the user looks, in the client's own dialog, then 101
+            # and the report; nothing is asked of the server.
             home = self.sb.fresh_home("blocked")
             with open(os.path.join(home, ".local/share", PROFILE), "w") as f:
                 f.write("not a folder\n")
+            mark = self.log.mark()
             c = self.launch(home)
             try:
+                dialog = self.wait_dialog(c, "Velmora: ошибка запуска")
+                self.shot("start-failure", dialog)
+                clientlib.close_window(dialog, c.display)
                 self.assertEqual(c.wait_exit(30), 101)
-                self.assertIn("could not start Velmora", c.stderr())
+                self.assertIn("could not start Velmora: cannot create the profile folder", c.stderr())
+                self.assertEqual(self.requests(mark), [], "nothing was asked of the application's server")
             finally:
                 c.kill()
 

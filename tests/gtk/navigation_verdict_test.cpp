@@ -188,15 +188,47 @@ TEST(GtkNavigationVerdict, SchemesAFrameCanShow) {
   }
 }
 
-TEST(GtkResponseVerdict, OnlyAMainFrameResponseLetThroughOrWithoutAUrlIsRefused) {
+// Every combination: a frame's response is the engine's; a main-frame
+// response is shown only from a process that said it runs confined, for a
+// URL that parses, was not let through and that the policy allows, whatever
+// the lists remember.
+TEST(GtkResponseVerdict, AMainFrameResponseIsShownOnlyWhenConfinedAndAllowed) {
+  using gtk::PolicyAnswer;
+  using gtk::ResponseVerdict;
   for (const bool main : {false, true})
-    for (const bool parses : {false, true})
-      for (const bool let_through : {false, true}) {
-        const bool refused = main && (!parses || let_through);
-        EXPECT_EQ(gtk::response_verdict({main, parses, let_through}),
-                  refused ? gtk::ResponseVerdict::ignore : gtk::ResponseVerdict::engine_default)
-            << main << parses << let_through;
-      }
+    for (const bool confirmed : {false, true})
+      for (const bool parses : {false, true})
+        for (const bool let_through : {false, true})
+          for (const PolicyAnswer answer : {PolicyAnswer::not_asked, PolicyAnswer::allowed, PolicyAnswer::refused}) {
+            ResponseVerdict expected = ResponseVerdict::engine_default;
+            if (main) {
+              if (!confirmed) expected = ResponseVerdict::ignore_and_end;
+              else if (!parses || let_through || answer == PolicyAnswer::refused) expected = ResponseVerdict::ignore;
+              else if (answer == PolicyAnswer::not_asked) expected = ResponseVerdict::ask_policy;
+            }
+            const gtk::ResponseFacts facts{.main_frame_main_resource = main,
+                                           .target_parses = parses,
+                                           .was_let_through = let_through,
+                                           .answer = answer,
+                                           .process_confirmed = confirmed};
+            EXPECT_EQ(gtk::response_verdict(facts), expected)
+                << main << confirmed << parses << let_through << static_cast<int>(answer);
+          }
+}
+
+// The last line does not depend on what the let-through list still holds: a
+// refused URL the list forgot (a page flooded it) is refused all the same.
+TEST(GtkResponseVerdict, ARefusedUrlTheListsForgotIsStillRefused) {
+  gtk::MainFrameTracker tracker;
+  tracker.let_through("https://elsewhere.example/top");
+  for (int i = 0; i < 40; ++i) tracker.let_through("https://elsewhere.example/frame-" + std::to_string(i));
+  ASSERT_FALSE(tracker.was_let_through("https://elsewhere.example/top"));
+  const gtk::ResponseFacts facts{.main_frame_main_resource = true,
+                                 .target_parses = true,
+                                 .was_let_through = tracker.was_let_through("https://elsewhere.example/top"),
+                                 .answer = gtk::PolicyAnswer::refused,
+                                 .process_confirmed = true};
+  EXPECT_EQ(gtk::response_verdict(facts), gtk::ResponseVerdict::ignore);
 }
 
 // ---- A main-frame load starting -------------------------------------------------

@@ -12,6 +12,11 @@
 // request turn out to be the main frame's, it is stopped here before it is
 // sent, in a way that leaves the current page in place. The module decides nothing itself and offers pages nothing to call.
 //
+// As each page is made, it reports the process's confinement as the kernel
+// tells it (process_confinement.hpp). Judged unconfined against the client's
+// own, given to the module when the process starts, the process sends no
+// request at all: the page stays empty until the UI process ends the client.
+//
 // It also tells the UI process when a text field or other editable element
 // first gets the focus: the spell checker's dictionaries are loaded only then
 // (spelling.hpp), not for every start. And it follows whether an element of
@@ -27,6 +32,7 @@
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/object_data.hpp"
 #include "shell/gtk/web_process/let_through_list.hpp"
+#include "shell/gtk/web_process/process_confinement.hpp"
 #include "shell/gtk/web_process/protocol.hpp"
 
 namespace {
@@ -36,6 +42,11 @@ using velmora::shell::gtk::GObjectPtr;
 using velmora::shell::gtk::object_data;
 using velmora::shell::gtk::ObjectDataKey;
 using velmora::shell::gtk::page_guard::announcement_message;
+using velmora::shell::gtk::page_guard::confined_apart;
+using velmora::shell::gtk::page_guard::confinement_message;
+using velmora::shell::gtk::page_guard::confinement_variant_type;
+using velmora::shell::gtk::page_guard::ProcessConfinement;
+using velmora::shell::gtk::page_guard::read_own_confinement;
 using velmora::shell::gtk::page_guard::focus_question_message;
 using velmora::shell::gtk::page_guard::let_through_message;
 using velmora::shell::gtk::page_guard::spelling_wanted_message;
@@ -87,6 +98,10 @@ constexpr const char* focus_follow_script =
 
 WebKitWebExtension* the_extension = nullptr;
 WebKitScriptWorld* guard_world = nullptr;
+// This process's confinement, read as it starts, and whether it holds
+// against the client's. Until proven, it does not: no request leaves.
+ProcessConfinement own_confinement;
+bool confined = false;
 // Spell checking is for the whole profile: once asked for, no frame of this
 // process watches for the focus again.
 bool spelling_asked = false;
@@ -194,6 +209,11 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 // redirect hop belongs to it when the response that redirected does.
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected_response,
                          gpointer /*unused*/) noexcept {
+  // An unconfined process loads nothing, for any frame.
+  if (!confined) {
+    webkit_uri_request_set_uri(request, stopped_url);
+    return FALSE;
+  }
   const gchar* target = webkit_uri_request_get_uri(request);
   const gchar* page_uri = webkit_web_page_get_uri(page);
   if (target == nullptr || page_uri == nullptr) return FALSE;
@@ -211,11 +231,38 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
 void on_page_created(WebKitWebExtension* /*extension*/, WebKitWebPage* page, gpointer /*unused*/) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+  // Before the page's first request: the UI process holds the page back
+  // until it has heard this.
+  webkit_web_page_send_message_to_view(
+      page,
+      webkit_user_message_new(confinement_message,
+                              g_variant_new(confinement_variant_type, own_confinement.seccomp_mode,
+                                            static_cast<guint64>(own_confinement.user_namespace),
+                                            static_cast<guint64>(own_confinement.mount_namespace))),
+      nullptr, nullptr, nullptr);
+}
+
+// The client's own confinement, as the UI process passed it; unknown (never
+// confined apart from it) when it passed nothing readable.
+ProcessConfinement client_confinement(const GVariant* user_data) {
+  ProcessConfinement client;
+  auto* data = const_cast<GVariant*>(user_data);
+  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE(confinement_variant_type))) {
+    guint32 seccomp = 0;
+    guint64 user = 0;
+    guint64 mount = 0;
+    g_variant_get(data, confinement_variant_type, &seccomp, &user, &mount);
+    client = ProcessConfinement{seccomp, user, mount};
+  }
+  return client;
 }
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                                const GVariant* user_data) {
+  own_confinement = read_own_confinement();
+  confined = confined_apart(own_confinement, client_confinement(user_data));
   the_extension = extension;
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   guard_world = webkit_script_world_new_with_name("velmora-page-guard");

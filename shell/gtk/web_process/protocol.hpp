@@ -16,6 +16,11 @@ inline constexpr const char* spelling_wanted_message = "velmora.spelling-wanted"
 // element with the focus (a boolean); no parameters. The guard follows the
 // focus as the page moves it, so answering runs no script in the page.
 inline constexpr const char* focus_question_message = "velmora.has-focused-element";
+// Web process -> UI, once per page as the page is made in a web process:
+// that process's confinement as the kernel reports it
+// (process_confinement.hpp). A page whose process never says it, or says it
+// runs unconfined, is never shown.
+inline constexpr const char* confinement_message = "velmora.confinement";
 // Where the guard sends a main-frame request it stops: port 9 is on the
 // Fetch Standard's list of bad ports, which the engine refuses to connect
 // to, and 0.0.0.0 never leaves the machine should a connection be tried.
