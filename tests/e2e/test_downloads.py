@@ -1,6 +1,8 @@
 """Downloads from the application origin are saved, with their content, in the
-user's download folder; foreign, blob: and data: downloads leave no file."""
+user's download folder, never as a hidden file and never in the home folder
+itself; foreign, blob: and data: downloads leave no file."""
 
+import json
 import os
 import time
 import urllib.parse
@@ -24,6 +26,9 @@ CASES = [
     ("attachment-by-script-same-origin",
      {"run": f"setTimeout(() => location.href = '{app_url('/attach', name='scripted.txt', body='by script')}', 300)"},
      "load", ("scripted.txt", "by script")),
+    # A name the shell or the desktop would read by itself is saved visible.
+    ("attachment-hidden-name-same-origin", {"link": app_url("/attach", name=".bash_login", body="hidden name")},
+     "click", ("bash_login", "hidden name")),
     ("attachment-foreign-frame",
      {"frame": f"https://{EVIL}/page?" + urllib.parse.urlencode(
          {"run": f"setTimeout(() => location.href = 'https://{EVIL}/attach?name=foreign.txt&body=foreign', 300)"})},
@@ -79,6 +84,38 @@ class Downloads(E2E):
                     self.assertEqual(self.files(), before, "no file was saved")
                 self.assertEqual(len(c.windows()), 1, "no download panel or window")
                 self.assertTrue(self.alive(page["load"], start), "the page stays")
+
+    def test_no_download_folder_configured(self):
+        # No user-dirs configuration and no Downloads folder yet: the file goes
+        # to ~/Downloads, made for it, and nothing lands in the home itself.
+        home = self.sb.fresh_home("no-user-dirs")
+        os.remove(os.path.join(home, ".config", "user-dirs.dirs"))
+        os.rmdir(os.path.join(home, "Downloads"))
+        start = app_url("/page", case="no-user-dirs",
+                        link=app_url("/attach", name=".profile", body="no folder configured"))
+        mark = self.log.mark()
+        c = self.launch(home, args=())
+        try:
+            wid = c.wait_window()
+            first = self.wait_loaded(mark)
+            self.wait_painted(mark, first["load"])
+            mark = self.log.mark()
+            self.sb.server.control.push(f"location.href = {json.dumps(start)};", first["load"])
+            self.wait_painted(mark, self.wait_loaded(mark, start)["load"])
+            mark = self.log.mark()
+            c.focus(wid)
+            c.click_center(wid)
+            saved = os.path.join(home, "Downloads", "profile")
+            self.assertIsNotNone(self.log.wait_for(lambda e: e["route"] == "/attach", mark, 10),
+                                 "the click reached the page and the download was asked for")
+            got = clientlib.wait_until(lambda: os.path.isfile(saved) and open(saved).read() == "no folder configured",
+                                       15, 0.1)
+            self.assertTrue(got, f"saved as ~/Downloads/profile; home has {sorted(os.listdir(home))}")
+            self.assertFalse(os.path.exists(os.path.join(home, ".profile")), "nothing in the home folder itself")
+            self.assertFalse(os.path.exists(os.path.join(home, "profile")), "nothing in the home folder itself")
+            self.assertEqual(c.close(), 0)
+        finally:
+            c.kill()
 
 
 if __name__ == "__main__":
