@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/win32/com.hpp"
+#include "shell/win32/system_library.hpp"
 #include "shell/win32/text.hpp"
 
 namespace velmora::shell::win32 {
@@ -41,9 +42,12 @@ void show_error_dialog(const wchar_t* instruction, const std::wstring& content, 
   config.pszMainInstruction = instruction;
   config.pszContent = content.c_str();
   if (links) config.pfCallback = &on_dialog_event;
-  // The function is imported when the program is loaded (common controls
-  // version 6, which the manifest asks for), so it is always there to call.
-  TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+  // From the common controls of System32 as the manifest names them
+  // (version 6, which has task dialogs); never a comctl32.dll found elsewhere.
+  using TaskDialogFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+  if (const auto show = system_function<TaskDialogFn>(L"comctl32.dll", "TaskDialogIndirect")) {
+    (*show)(&config, nullptr, nullptr, nullptr);
+  }
 }
 
 std::wstring download_link() {
