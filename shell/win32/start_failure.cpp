@@ -45,8 +45,14 @@ void show_error_dialog(const wchar_t* instruction, const std::wstring& content, 
   // From the common controls of System32 as the manifest names them
   // (version 6, which has task dialogs); never a comctl32.dll found elsewhere.
   using TaskDialogFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-  if (const auto show = system_function<TaskDialogFn>(L"comctl32.dll", "TaskDialogIndirect")) {
-    (*show)(&config, nullptr, nullptr, nullptr);
+  const auto show = system_function<TaskDialogFn>(L"comctl32.dll", "TaskDialogIndirect");
+  if (show && SUCCEEDED((*show)(&config, nullptr, nullptr, nullptr))) return;
+  // Without the common controls the user is still told, in a plain message
+  // box (a link shows as its text).
+  try {
+    MessageBoxW(nullptr, (std::wstring(instruction) + L"\n\n" + content).c_str(), L"Error", MB_OK | MB_ICONERROR);
+  } catch (...) {
+    MessageBoxW(nullptr, instruction, L"Error", MB_OK | MB_ICONERROR);
   }
 }
 

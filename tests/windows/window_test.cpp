@@ -979,8 +979,10 @@ Outcome raise(FakeEnvironment& environment, const FailingCall& c) {
         EXPECT_EQ(args->handled, TRUE) << "not answered within the event";
       }
       run_pending_messages();
-      const bool held = args->deferral->completed + (std::string_view(c.call) == "GetDeferral" ? 1 : 0) == 1;
-      if (SUCCEEDED(returned) && !held) returned = E_PENDING;
+      // A request held open tells its answer by its deferral, completed once
+      // an answer is set; one not held, by what its handler returned.
+      const bool held = std::string_view(c.call) != "GetDeferral" && (c.also == nullptr || std::string_view(c.also) != "GetDeferral");
+      if (held && SUCCEEDED(returned) && args->deferral->completed != 1) returned = E_PENDING;
       return {returned, args->handled == TRUE && !args->new_window_set, args->deferral->completed == 0};
     }
     case Event::permission: {
