@@ -69,12 +69,13 @@ run_case() {
     fail "the loader did not look for an installed runtime"
   # Nothing is loaded from the program's folder but the program and the
   # loader, and the loader from there. Wine's traces double the backslashes.
-  local folder loaded strays
-  folder=$("$wine" winepath -w "$(dirname "$program")" 2>/dev/null | tr -d '\r' | tr '[:upper:]' '[:lower:]')
+  # The program is named by a host path or a Windows one (an installed copy).
+  local name folder loaded strays
+  name=$("$wine" winepath -w "$program" 2>/dev/null | tr -d '\r' | tr '[:upper:]' '[:lower:]')
+  folder=${name%\\*}
   loaded=$(sed -n 's/.*trace:loaddll:[a-z_]* Loaded L"\([^"]*\)".*/\1/p' "$work/$case_name.err" | sed 's/\\\\/\\/g' |
            tr '[:upper:]' '[:lower:]' | sort -u)
-  strays=$(grep -F "$folder\\" <<<"$loaded" | grep -vxF -e "$folder\\webview2loader.dll" \
-             -e "$folder\\$(basename "$program" | tr '[:upper:]' '[:lower:]')" || true)
+  strays=$(grep -F "$folder\\" <<<"$loaded" | grep -vxF -e "$folder\\webview2loader.dll" -e "$name" || true)
   [ -z "$strays" ] || fail "DLLs loaded from the program's folder: $strays"
   grep -qxF "$folder\\webview2loader.dll" <<<"$loaded" || fail "the loader was not loaded from the program's folder"
   echo "[$case_name] status $status, report: $(cat "$work/$case_name.report")"
@@ -85,11 +86,12 @@ run_case plain
 run_case with-arguments --help /? "https://elsewhere.example/" --remote-debugging-port=9222
 # The program and its loader in a folder of their own, with the decoys.
 mkdir "$work/decoys"
-cp "$exe" "$(dirname "$exe")/WebView2Loader.dll" "$work/decoys/"
+host_exe=$("$wine" winepath -u "$exe" 2>/dev/null | tr -d '\r')
+cp "$host_exe" "$(dirname "$host_exe")/WebView2Loader.dll" "$work/decoys/"
 # Not version.dll: Wine's own user32.dll imports it, so Wine's loader looks
 # for it before the program runs at all (Windows' user32.dll does not).
-for decoy in comctl32 uxtheme dwmapi; do cp "$(dirname "$exe")/WebView2Loader.dll" "$work/decoys/$decoy.dll"; done
-program=$work/decoys/$(basename "$exe")
+for decoy in comctl32 uxtheme dwmapi; do cp "$(dirname "$host_exe")/WebView2Loader.dll" "$work/decoys/$decoy.dll"; done
+program=$work/decoys/$(basename "$host_exe")
 WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}comctl32,uxtheme,dwmapi=n,b" run_case decoys
 cmp -s "$work/plain.report" "$work/with-arguments.report" || {
   case_name=arguments
