@@ -4,7 +4,10 @@
 #include <string>
 
 #include "shell/rules/engine_version.hpp"
+#include "shell/win32/engine_variables.hpp"
 #include "shell/win32/error.hpp"
+#include "shell/win32/pending.hpp"
+#include "shell/win32/system_library.hpp"
 #include "shell/win32/webview_window.hpp"
 #include "shell/win32/start_failure.hpp"
 #include "shell/win32/profile.hpp"
@@ -12,6 +15,8 @@
 namespace velmora::shell::win32 {
 namespace {
 
+using CreateEnvironmentFn = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 using EnvironmentCreated = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                     IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                                     ICoreWebView2Environment*>;
@@ -54,7 +59,11 @@ Application::Application(AppContext context, EnvironmentFactory factory)
     : context_(std::move(context)), factory_(std::move(factory)) {
   if (!factory_) {
     factory_ = [](PCWSTR folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
-      return CreateCoreWebView2EnvironmentWithOptions(nullptr, folder, nullptr, done);
+      // Looked up only now, after the engine's variables are gone: the
+      // loader reads the environment from the moment it is loaded.
+      const auto create = loader_function<CreateEnvironmentFn>("CreateCoreWebView2EnvironmentWithOptions");
+      if (!create) return create.error();
+      return (*create)(nullptr, folder, nullptr, done);
     };
   }
 }
@@ -78,22 +87,21 @@ Result<ICoreWebView2Environment*> Application::create_environment() {
   last_failure_ = S_OK;
   auto folder = profile_folder(context_.config.identifier);
   if (!folder) return std::unexpected(folder.error());
-  bool done = false;
-  HRESULT result = E_PENDING;
-  HRESULT hr = factory_(
-      folder->c_str(),
-      EnvironmentCreated::make([&](HRESULT created, ICoreWebView2Environment* environment) {
-        result = created;
-        if (SUCCEEDED(created)) environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
-        done = true;
-        return S_OK;
-      }).get());
-  if (SUCCEEDED(hr) && !pump_until([&] { return done; })) {
+  // The runtime takes switches from this process's environment (a debugging
+  // port, another browser, another profile folder): none of them may reach
+  // the environment made here.
+  if (auto cleared = clear_engine_variables(); !cleared) return std::unexpected(cleared.error());
+  Pending<ICoreWebView2Environment> made;
+  HRESULT hr = factory_(folder->c_str(), EnvironmentCreated::make(made.completion()).get());
+  if (SUCCEEDED(hr) && !made.wait()) {
     return std::unexpected(error_from("the event loop ended while the web view environment was being created", E_ABORT,
                                       "Программа получила команду завершиться во время запуска."));
   }
+  const HRESULT result = SUCCEEDED(hr) ? made.result() : E_PENDING;
+  environment_ = made.take();
   if (FAILED(hr) || FAILED(result) || !environment_) {
     const HRESULT failure = FAILED(hr) ? hr : (FAILED(result) ? result : E_POINTER);
+    environment_.reset();
     last_failure_ = failure;
     if (is_missing_runtime(failure)) {
       user_told_ = true;

@@ -26,7 +26,9 @@ void attach_downloads(WebviewWindow& window, ICoreWebView2_27& webview, FirstFai
   failed(webview.add_DownloadStarting(
              refusing<DownloadStartingHandler>([&window](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
                DownloadHandler policy = window.description_.download_handler();
-               if (!apply_download_start(*args, policy, window.handle()) || !policy) return S_OK;
+               const auto start = apply_download_start(*args, policy, window.handle());
+               if (!start) return start.error();
+               if (*start == DownloadStart::refused || !policy) return S_OK;
                ComPtr<ICoreWebView2DownloadOperation> download;
                if (FAILED(args->get_DownloadOperation(download.put())) || !download) return S_OK;
                auto state_token = std::make_shared<EventRegistrationToken>();

@@ -1,7 +1,7 @@
 // What the registrations of the web view's handlers share, in attach() and
 // the files by concern it calls (navigation, new_window, permissions,
 // downloads, authentication): the first failed step, and handlers that
-// answer their event with its refusal should their body throw.
+// answer their event with its refusal should their body throw or fail.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "shell/result.hpp"
+#include "shell/win32/com.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/translate.hpp"
 #include "shell/win32/webview2.hpp"
@@ -35,23 +36,53 @@ class FirstFailure {
   std::optional<Error> error_;
 };
 
-// A handler whose body, should it throw, answers its event with the refusal
-// of its kind (translate.hpp) instead of leaving it to the engine.
+// The refusal of an event (translate.hpp's refuse), and the last resort of
+// the kinds that have one when the event does not take it: the web view
+// stops the navigation, or the request, under way.
+template <class Args>
+HRESULT refuse_event(ICoreWebView2*, Args& args) {
+  return refuse(args);
+}
+
+inline HRESULT refuse_event(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs& args) {
+  const HRESULT refused = refuse(args);
+  if (FAILED(refused) && sender != nullptr) sender->Stop();
+  return refused;
+}
+
+// A document request's refusal is a response made in the web view's own
+// environment.
+inline HRESULT refuse_event(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs& args) {
+  ComPtr<ICoreWebView2Environment> environment;
+  if (auto view = ComPtr<ICoreWebView2>::share(sender).query<ICoreWebView2_2>(IID_ICoreWebView2_2)) {
+    view->get_Environment(environment.put());
+  }
+  const HRESULT refused = refuse(args, environment.get());
+  if (FAILED(refused) && sender != nullptr) sender->Stop();
+  return refused;
+}
+
+// A handler whose body, should it throw or return a failed HRESULT (a call
+// on the event failed), answers its event with the refusal of its kind
+// instead of leaving it to the engine. It returns success only for an event
+// answered: the body's answer, or the refusal once it is set.
 template <class Handler, class Body>
 auto refusing(Body body) {
-  return Handler::make(std::move(body), [](auto*, auto* args) {
-    if (args != nullptr) refuse(*args);
-    return S_OK;
-  });
+  return Handler::make(
+      [body = std::move(body)](ICoreWebView2* sender, auto* args) -> HRESULT {
+        const HRESULT answered = body(sender, args);
+        if (SUCCEEDED(answered) || args == nullptr) return answered;
+        return refuse_event(sender, *args);
+      },
+      [](ICoreWebView2* sender, auto* args) -> HRESULT {
+        return args != nullptr ? refuse_event(sender, *args) : E_INVALIDARG;
+      });
 }
 
 // A handler that refuses every event of its kind.
 template <class Handler, class Args>
 auto refusing_all() {
-  return refusing<Handler>([](ICoreWebView2*, Args* args) {
-    refuse(*args);
-    return S_OK;
-  });
+  return refusing<Handler>([](ICoreWebView2* sender, Args* args) { return refuse_event(sender, *args); });
 }
 
 }  // namespace velmora::shell::win32

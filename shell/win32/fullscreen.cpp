@@ -17,11 +17,15 @@ WindowFullscreen::~WindowFullscreen() {
 }
 
 HRESULT WindowFullscreen::attach(ICoreWebView2& webview, HWND hwnd) {
+  followed_ = &webview;
   EventRegistrationToken token{};
   return webview.add_ContainsFullScreenElementChanged(
       FullscreenChangedHandler::make([this, hwnd](ICoreWebView2* sender, IUnknown*) {
         BOOL contains = FALSE;
-        if (sender == nullptr || FAILED(sender->get_ContainsFullScreenElement(&contains))) return S_OK;
+        // A web view replaced since (its process lost) moves the window no more.
+        if (sender == nullptr || sender != followed_ || FAILED(sender->get_ContainsFullScreenElement(&contains))) {
+          return S_OK;
+        }
         if (contains) {
           enter(hwnd);
         } else {

@@ -18,8 +18,8 @@ class WindowFullscreen {
   WindowFullscreen& operator=(const WindowFullscreen&) = delete;
   ~WindowFullscreen();
 
-  // Follows the web view's fullscreen element with `hwnd` from now on; both
-  // must live as long as this object.
+  // Follows the web view's fullscreen element with `hwnd` from now on, and
+  // no longer an earlier web view's; `hwnd` must live as long as this object.
   HRESULT attach(ICoreWebView2& webview, HWND hwnd);
 
   void enter(HWND hwnd);
@@ -33,6 +33,7 @@ class WindowFullscreen {
     HMENU menu;  // detached while fullscreen: owned here until it is back
   };
   FullscreenKeeper<Placement> keeper_;
+  const ICoreWebView2* followed_ = nullptr;  // the web view attached last; only compared
 };
 
 }  // namespace velmora::shell::win32

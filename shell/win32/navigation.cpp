@@ -25,20 +25,22 @@ void attach_navigation(WebviewWindow& window, ICoreWebView2_27& webview, FirstFa
                  [&window](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
                    if (auto settled = window.recovery_->navigation_starting(*args)) return *settled;
                    const HRESULT answered = apply_navigation_policy(*args, window.description_.navigation_handler());
-                   window.refused_documents_.note(*args);
+                   window.refused_documents_.note(*args, answered);
                    return answered;
                  }).get(),
              &token),
          "could not watch navigations", "Не удалось подключить проверку переходов.");
   // The engine may send a refused navigation's request all the same: its
-  // document request is answered here, so it never leaves the machine.
+  // document request is answered here, so it never leaves the machine. A
+  // document request that cannot be read is answered so too.
   window.refused_documents_.clear();
   failed(webview.AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT),
          "could not watch document requests", "Не удалось подключить проверку запросов страниц.");
   failed(webview.add_WebResourceRequested(
-             ResourceRequestedHandler::make([&window](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-               return answer_refused_document(*args, window.refused_documents_, window.environment_.get());
-             }).get(),
+             refusing<ResourceRequestedHandler>(
+                 [&window](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                   return answer_refused_document(*args, window.refused_documents_, window.environment_.get());
+                 }).get(),
              &token),
          "could not watch document requests", "Не удалось подключить проверку запросов страниц.");
   // No other program is started for a link.

@@ -18,11 +18,15 @@ void attach_new_window(WebviewWindow& window, ICoreWebView2_27& webview, FirstFa
   EventRegistrationToken token{};
   failed(webview.add_NewWindowRequested(
              refusing<NewWindowRequestedHandler>(
-                 [&window](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                 [&window](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
                    // The engine holds the request open until the deferral
                    // completes; the answer comes from a task of the window's
                    // own queue, and the refusal should the task never run.
-                   window.post([&window, held = std::make_shared<HeldNewWindow>(*args)] {
+                   // Without a deferral the answer must come now, or the
+                   // engine opens its own window: the refusal, at once.
+                   auto held = HeldNewWindow::hold(*args);
+                   if (!held) return held.error();
+                   window.post([&window, held = std::move(*held)] {
                      held->answer(window.description_.new_window_handler(), window.handle(),
                                   window.environment_.get());
                    });

@@ -2,6 +2,7 @@
 
 #include "shell/win32/application.hpp"
 #include "shell/win32/engine_handlers.hpp"
+#include "shell/win32/pending.hpp"
 #include "shell/win32/webview_window.hpp"
 
 namespace velmora::shell::win32 {
@@ -24,15 +25,13 @@ void attach_permissions(WebviewWindow& window, ICoreWebView2_27& webview, FirstF
   // document before its scripts. Waited for: the first page must not load
   // before it is in place.
   if (refuses_pointer_lock(window.description_.permission_handler(), window.handle())) {
-    bool script_done = false;
-    HRESULT script_added = E_PENDING;
+    Pending<IUnknown> added;
     const HRESULT script_asked = webview.AddScriptToExecuteOnDocumentCreated(
-        pointer_lock_refusal_script, ScriptAdded::make([&](HRESULT added, LPCWSTR) {
-                                       script_added = added;
-                                       script_done = true;
-                                       return S_OK;
+        pointer_lock_refusal_script, ScriptAdded::make([done = added.completion()](HRESULT result, LPCWSTR) {
+                                       return done(result, nullptr);
                                      }).get());
-    if (SUCCEEDED(script_asked) && !pump_until([&] { return script_done; })) script_added = E_ABORT;
+    HRESULT script_added = E_PENDING;
+    if (SUCCEEDED(script_asked)) script_added = added.wait() ? added.result() : E_ABORT;
     failed(FAILED(script_asked) ? script_asked : script_added, "could not add the pointer-lock refusal",
            "Не удалось запретить странице захват указателя.");
   }

@@ -9,6 +9,7 @@
 #include "shell/win32/application.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/messages.hpp"
+#include "shell/win32/system_library.hpp"
 #include "shell/win32/webview_window.hpp"
 
 namespace velmora::shell::win32 {
@@ -30,6 +31,8 @@ namespace velmora::shell {
 
 Result<void> run(Builder builder, AppContext context) {
   using namespace win32;
+  // Said at start already (system_library.cpp); again here, where the run begins.
+  load_dlls_from_system32_only();
   use_per_monitor_scaling();
   if (HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr)) {
     return std::unexpected(error_from("could not initialise COM", hr));

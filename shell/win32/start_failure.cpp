@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/win32/com.hpp"
+#include "shell/win32/system_library.hpp"
 #include "shell/win32/text.hpp"
 
 namespace velmora::shell::win32 {
@@ -41,9 +42,18 @@ void show_error_dialog(const wchar_t* instruction, const std::wstring& content, 
   config.pszMainInstruction = instruction;
   config.pszContent = content.c_str();
   if (links) config.pfCallback = &on_dialog_event;
-  // The function is imported when the program is loaded (common controls
-  // version 6, which the manifest asks for), so it is always there to call.
-  TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+  // From the common controls of System32 as the manifest names them
+  // (version 6, which has task dialogs); never a comctl32.dll found elsewhere.
+  using TaskDialogFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+  const auto show = system_function<TaskDialogFn>(L"comctl32.dll", "TaskDialogIndirect");
+  if (show && SUCCEEDED((*show)(&config, nullptr, nullptr, nullptr))) return;
+  // Without the common controls the user is still told, in a plain message
+  // box (a link shows as its text).
+  try {
+    MessageBoxW(nullptr, (std::wstring(instruction) + L"\n\n" + content).c_str(), L"Error", MB_OK | MB_ICONERROR);
+  } catch (...) {
+    MessageBoxW(nullptr, instruction, L"Error", MB_OK | MB_ICONERROR);
+  }
 }
 
 std::wstring download_link() {

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "shell/rules/backend.hpp"
 #include "shell/rules/engine_url.hpp"
@@ -65,7 +67,8 @@ HRESULT set_authentication_answer(ICoreWebView2BasicAuthenticationRequestedEvent
 
 HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, NavigationHandler& policy) {
   CoTaskString uri;
-  if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return policy ? hr : S_OK;
+  // Unread text is no URL: refused, with a policy or without (the caller's refusal).
+  if (HRESULT hr = args.get_Uri(uri.put()); FAILED(hr)) return hr;
   const auto target = parse_engine_url(uri.str());
   switch (navigation_step(target.has_value(), static_cast<bool>(policy))) {
     case NavigationStep::cancel: return set_navigation_answer(args, NavigationAnswer::cancel);
@@ -90,80 +93,125 @@ HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs&
   return set_authentication_answer(args, answer_authentication(Challenger::server, request, navigation));
 }
 
-void refuse(ICoreWebView2NavigationStartingEventArgs& args) {
-  set_navigation_answer(args, refusing_answer<RequestKind::navigation>);
+HRESULT refuse(ICoreWebView2NavigationStartingEventArgs& args) {
+  return set_navigation_answer(args, refusing_answer<RequestKind::navigation>);
 }
 
-void refuse(ICoreWebView2NewWindowRequestedEventArgs& args) {
-  set_new_window_answer(args, refusing_answer<RequestKind::new_window>);
+HRESULT refuse(ICoreWebView2NewWindowRequestedEventArgs& args) {
+  return set_new_window_answer(args, refusing_answer<RequestKind::new_window>);
 }
 
-void refuse(ICoreWebView2PermissionRequestedEventArgs& args) {
-  set_permission_answer(args, refusing_answer<RequestKind::permission>);
+HRESULT refuse(ICoreWebView2PermissionRequestedEventArgs& args) {
+  return set_permission_answer(args, refusing_answer<RequestKind::permission>);
 }
 
-void refuse(ICoreWebView2DownloadStartingEventArgs& args) {
+HRESULT refuse(ICoreWebView2DownloadStartingEventArgs& args) {
   // Handled either way: left to the engine, the file would be saved where it likes.
-  args.put_Handled(TRUE);
-  if (refusing_answer<RequestKind::download> == DownloadVerdict::refuse) args.put_Cancel(TRUE);
+  const HRESULT handled = args.put_Handled(TRUE);
+  HRESULT cancelled = S_OK;
+  if (refusing_answer<RequestKind::download> == DownloadVerdict::refuse) {
+    cancelled = args.put_Cancel(TRUE);
+    // The event would not take it: the download itself is stopped instead.
+    ComPtr<ICoreWebView2DownloadOperation> download;
+    if (FAILED(cancelled) && SUCCEEDED(args.get_DownloadOperation(download.put())) && download) download->Cancel();
+  }
+  return FAILED(cancelled) ? cancelled : handled;
 }
 
-void refuse(ICoreWebView2BasicAuthenticationRequestedEventArgs& args) {
-  set_authentication_answer(args, refusing_answer<RequestKind::authentication>);
+HRESULT refuse(ICoreWebView2BasicAuthenticationRequestedEventArgs& args) {
+  return set_authentication_answer(args, refusing_answer<RequestKind::authentication>);
 }
 
-void refuse(ICoreWebView2SaveAsUIShowingEventArgs& args) {
-  args.put_Cancel(refusing_answer<RequestKind::page_save> == PageSaveAnswer::refuse ? TRUE : FALSE);
+HRESULT refuse(ICoreWebView2SaveAsUIShowingEventArgs& args) {
+  return args.put_Cancel(refusing_answer<RequestKind::page_save> == PageSaveAnswer::refuse ? TRUE : FALSE);
 }
 
-void refuse(ICoreWebView2ScreenCaptureStartingEventArgs& args) {
-  args.put_Cancel(refusing_answer<RequestKind::permission> == PermissionAnswer::deny ? TRUE : FALSE);
+HRESULT refuse(ICoreWebView2ScreenCaptureStartingEventArgs& args) {
+  return args.put_Cancel(refusing_answer<RequestKind::permission> == PermissionAnswer::deny ? TRUE : FALSE);
 }
 
-void refuse(ICoreWebView2LaunchingExternalUriSchemeEventArgs& args) {
-  args.put_Cancel(refusing_answer<RequestKind::navigation> == NavigationAnswer::cancel ? TRUE : FALSE);
+HRESULT refuse(ICoreWebView2LaunchingExternalUriSchemeEventArgs& args) {
+  return args.put_Cancel(refusing_answer<RequestKind::navigation> == NavigationAnswer::cancel ? TRUE : FALSE);
 }
 
-void refuse(ICoreWebView2ContextMenuRequestedEventArgs& args) {
-  args.put_Handled(refusing_answer<RequestKind::page_save> == PageSaveAnswer::refuse ? TRUE : FALSE);
+HRESULT refuse(ICoreWebView2ContextMenuRequestedEventArgs& args) {
+  const HRESULT handled =
+      args.put_Handled(refusing_answer<RequestKind::page_save> == PageSaveAnswer::refuse ? TRUE : FALSE);
+  if (SUCCEEDED(handled)) return handled;
+  // The engine would show its menu all the same: it is left with no item.
+  ComPtr<ICoreWebView2ContextMenuItemCollection> items;
+  UINT32 count = 0;
+  if (SUCCEEDED(args.get_MenuItems(items.put())) && items && SUCCEEDED(items->get_Count(&count))) {
+    while (count-- > 0 && SUCCEEDED(items->RemoveValueAtIndex(count))) {
+    }
+  }
+  return handled;
 }
 
-void refuse(ICoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
-  args.put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
+HRESULT refuse(ICoreWebView2ServerCertificateErrorDetectedEventArgs& args) {
+  return args.put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
 }
 
-HeldNewWindow::HeldNewWindow(ICoreWebView2NewWindowRequestedEventArgs& args) noexcept
-    : args_(ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::share(&args)) {
-  args.GetDeferral(deferral_.put());
+HRESULT refuse(ICoreWebView2WebResourceRequestedEventArgs& args, ICoreWebView2Environment* environment) {
+  if (environment == nullptr) return E_POINTER;
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  if (HRESULT hr = environment->CreateWebResourceResponse(nullptr, 204, L"No Content", L"", response.put());
+      FAILED(hr) || !response) {
+    return FAILED(hr) ? hr : E_POINTER;
+  }
+  return args.put_Response(response.get());
 }
+
+std::expected<std::shared_ptr<HeldNewWindow>, HRESULT> HeldNewWindow::hold(
+    ICoreWebView2NewWindowRequestedEventArgs& args) {
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (HRESULT hr = args.GetDeferral(deferral.put()); FAILED(hr) || !deferral) {
+    return std::unexpected(FAILED(hr) ? hr : E_POINTER);
+  }
+  return std::shared_ptr<HeldNewWindow>(new HeldNewWindow(args, std::move(deferral)));
+}
+
+HeldNewWindow::HeldNewWindow(ICoreWebView2NewWindowRequestedEventArgs& args,
+                             ComPtr<ICoreWebView2Deferral> deferral) noexcept
+    : args_(ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::share(&args)), deferral_(std::move(deferral)) {}
 
 HeldNewWindow::~HeldNewWindow() {
-  if (answered_) return;
-  try {
-    refuse(*args_);
-  } catch (...) {
-    // Answered as far as the engine's object allows; completed below.
-  }
-  complete();
+  if (!answered_) finish(E_ABORT);
 }
 
 void HeldNewWindow::answer(NewWindowHandler& policy, WebviewHandle opener, const void* environment) noexcept {
+  HRESULT answered = E_UNEXPECTED;
   try {
-    apply_new_window_policy(*args_, policy, opener, environment);
+    answered = apply_new_window_policy(*args_, policy, opener, environment);
   } catch (...) {
-    try {
-      refuse(*args_);
-    } catch (...) {
-      // Answered as far as the engine's object allows; completed below.
-    }
+    // Refused below.
   }
-  complete();
+  finish(answered);
 }
 
-void HeldNewWindow::complete() noexcept {
+void HeldNewWindow::finish(HRESULT answered) noexcept {
   answered_ = true;
-  if (deferral_) deferral_->Complete();
-  deferral_.reset();
+  if (FAILED(answered)) {
+    try {
+      answered = refuse(*args_);
+    } catch (...) {
+      answered = E_UNEXPECTED;
+    }
+  }
+  if (SUCCEEDED(answered)) {
+    deferral_->Complete();
+    deferral_.reset();
+    return;
+  }
+  // Completed with no answer set, the request would go to the engine, which
+  // opens a window of its own without any of the program's handlers. Kept
+  // open instead, for the process's life: the page gets no window.
+  try {
+    static std::vector<ComPtr<ICoreWebView2Deferral>> never_completed;
+    never_completed.push_back(std::move(deferral_));
+  } catch (...) {
+    // No memory left to keep it: it is let go uncompleted.
+  }
 }
 
 PermissionKind permission_kind(COREWEBVIEW2_PERMISSION_KIND kind) noexcept {
@@ -181,7 +229,8 @@ HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args,
                                 WebviewHandle view) {
   if (!policy) return S_OK;
   COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
-  if (FAILED(args.get_PermissionKind(&kind))) kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+  // A request whose kind is unknown is not put to the policy: refused.
+  if (HRESULT hr = args.get_PermissionKind(&kind); FAILED(hr)) return hr;
   return set_permission_answer(args, policy(view, permission_kind(kind)));
 }
 
@@ -199,27 +248,30 @@ bool refuses_pointer_lock(PermissionHandler& policy, WebviewHandle view) noexcep
          PermissionAnswer::deny;
 }
 
-bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, DownloadHandler& policy,
-                          WebviewHandle view) {
+std::expected<DownloadStart, HRESULT> apply_download_start(ICoreWebView2DownloadStartingEventArgs& args,
+                                                          DownloadHandler& policy, WebviewHandle view) {
   // Handled whatever comes: left to the engine, the file would be saved
   // where it likes, without a policy's word.
-  args.put_Handled(TRUE);
+  if (HRESULT hr = args.put_Handled(TRUE); FAILED(hr)) return std::unexpected(hr);
   ComPtr<ICoreWebView2DownloadOperation> download;
   CoTaskString uri;
   CoTaskString proposed;
-  if (FAILED(args.get_DownloadOperation(download.put())) || !download || FAILED(download->get_Uri(uri.put())) ||
-      FAILED(args.get_ResultFilePath(proposed.put()))) {
-    args.put_Cancel(TRUE);
-    return false;
+  if (HRESULT hr = args.get_DownloadOperation(download.put()); FAILED(hr) || !download) {
+    return std::unexpected(FAILED(hr) ? hr : E_POINTER);
   }
+  if (HRESULT hr = download->get_Uri(uri.put()); FAILED(hr)) return std::unexpected(hr);
+  if (HRESULT hr = args.get_ResultFilePath(proposed.put()); FAILED(hr)) return std::unexpected(hr);
   std::filesystem::path destination(proposed.str());
   const std::filesystem::path before = destination;
   if (ask_download_start(parse_engine_url(uri.str()), policy, view, destination) == DownloadVerdict::refuse) {
-    args.put_Cancel(TRUE);
-    return false;
+    if (HRESULT hr = args.put_Cancel(TRUE); FAILED(hr)) return std::unexpected(hr);
+    return DownloadStart::refused;
   }
-  if (destination != before) args.put_ResultFilePath(destination.c_str());
-  return true;
+  // Saved anywhere but where the policy said, it is not saved at all.
+  if (destination != before) {
+    if (HRESULT hr = args.put_ResultFilePath(destination.c_str()); FAILED(hr)) return std::unexpected(hr);
+  }
+  return DownloadStart::saving;
 }
 
 bool report_download_end(ICoreWebView2DownloadOperation& download, DownloadHandler& policy, WebviewHandle view) {
@@ -294,10 +346,13 @@ std::wstring_view without_fragment(std::wstring_view uri) noexcept { return uri.
 
 }  // namespace
 
-void RefusedDocuments::note(ICoreWebView2NavigationStartingEventArgs& args) {
-  BOOL cancelled = FALSE;
+void RefusedDocuments::note(ICoreWebView2NavigationStartingEventArgs& args, HRESULT answered) {
+  // An answer that could not be set is refused by the handler all the same,
+  // and one that cannot be read back counts as refused.
+  BOOL cancelled = TRUE;
+  if (SUCCEEDED(answered) && SUCCEEDED(args.get_Cancel(&cancelled)) && !cancelled) return;
   CoTaskString uri;
-  if (FAILED(args.get_Cancel(&cancelled)) || !cancelled || FAILED(args.get_Uri(uri.put()))) return;
+  if (FAILED(args.get_Uri(uri.put()))) return;
   if (urls_.size() == kept) urls_.pop_front();
   urls_.emplace_back(without_fragment(uri.str()));
 }
@@ -315,20 +370,14 @@ bool RefusedDocuments::take(std::wstring_view request_uri) {
 HRESULT answer_refused_document(ICoreWebView2WebResourceRequestedEventArgs& args, RefusedDocuments& refused,
                                 ICoreWebView2Environment* environment) {
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+  if (HRESULT hr = args.get_ResourceContext(&context); FAILED(hr)) return hr;
+  if (context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT) return S_OK;
   ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (HRESULT hr = args.get_Request(request.put()); FAILED(hr) || !request) return FAILED(hr) ? hr : E_POINTER;
   CoTaskString uri;
-  if (FAILED(args.get_ResourceContext(&context)) || context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT ||
-      FAILED(args.get_Request(request.put())) || !request || FAILED(request->get_Uri(uri.put())) ||
-      !refused.take(uri.str())) {
-    return S_OK;
-  }
-  if (environment == nullptr) return E_UNEXPECTED;
-  ComPtr<ICoreWebView2WebResourceResponse> response;
-  if (HRESULT hr = environment->CreateWebResourceResponse(nullptr, 204, L"No Content", L"", response.put());
-      FAILED(hr) || !response) {
-    return FAILED(hr) ? hr : E_UNEXPECTED;
-  }
-  return args.put_Response(response.get());
+  if (HRESULT hr = request->get_Uri(uri.put()); FAILED(hr)) return hr;
+  if (!refused.take(uri.str())) return S_OK;
+  return refuse(args, environment);
 }
 
 // Kept short and self-contained: it runs in every frame before the page's

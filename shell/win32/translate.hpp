@@ -2,10 +2,16 @@
 // function reads one engine event, asks its policy, and sets the answer on
 // the event. Nothing here decides anything itself: engine text that is not a
 // URL is settled by shell/engine_url.hpp's rules, always on the refusing side.
+// A call on the event that fails (a read or the answer itself) makes the
+// function return that failed HRESULT, and its caller then answers the event
+// with the refusal of its kind (engine_handlers.hpp): never the engine's default.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +24,8 @@
 namespace velmora::shell::win32 {
 
 // Before a navigation of the page (every redirect hop too): cancels it when
-// the policy says no, or when its text does not parse (with or without a policy).
+// the policy says no, or when its text does not parse or cannot be read
+// (with or without a policy).
 HRESULT apply_navigation_policy(ICoreWebView2NavigationStartingEventArgs& args, NavigationHandler& policy);
 
 // A new-window request, answered from the window's task queue while the
@@ -34,7 +41,8 @@ HRESULT apply_new_window_policy(ICoreWebView2NewWindowRequestedEventArgs& args, 
 [[nodiscard]] PermissionKind permission_kind(COREWEBVIEW2_PERMISSION_KIND kind) noexcept;
 
 // A permission request: its state is set to the policy's answer, so a denied
-// request is refused at once, without a prompt.
+// request is refused at once, without a prompt. One whose kind cannot be
+// read is not put to the policy.
 HRESULT apply_permission_policy(ICoreWebView2PermissionRequestedEventArgs& args, PermissionHandler& policy,
                                 WebviewHandle view);
 
@@ -55,8 +63,9 @@ HRESULT apply_screen_capture_policy(ICoreWebView2ScreenCaptureStartingEventArgs&
 // no policy to ask or its URL does not parse, and saved where the policy
 // leaves the destination otherwise.
 // Returns whether it goes ahead (its end is then worth watching).
-bool apply_download_start(ICoreWebView2DownloadStartingEventArgs& args, DownloadHandler& policy,
-                          WebviewHandle view);
+enum class DownloadStart : std::uint8_t { saving, refused };
+std::expected<DownloadStart, HRESULT> apply_download_start(ICoreWebView2DownloadStartingEventArgs& args,
+                                                          DownloadHandler& policy, WebviewHandle view);
 
 // A change of a download's state: once it has ended, tells the policy with a
 // `finished` notice (the saved path only on success). Returns whether the
@@ -74,27 +83,37 @@ HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs&
 // cancelled, the authentication cancelled, the page's "Save as" cancelled,
 // screen sharing refused as a permission, another program's scheme cancelled
 // as a navigation, the context menu not shown (it could offer a save), an
-// invalid certificate not passed. They throw only where the engine's
-// object does (no engine object does; a test's may).
-void refuse(ICoreWebView2NavigationStartingEventArgs& args);
-void refuse(ICoreWebView2NewWindowRequestedEventArgs& args);
-void refuse(ICoreWebView2PermissionRequestedEventArgs& args);
-void refuse(ICoreWebView2DownloadStartingEventArgs& args);
-void refuse(ICoreWebView2BasicAuthenticationRequestedEventArgs& args);
-void refuse(ICoreWebView2SaveAsUIShowingEventArgs& args);
-void refuse(ICoreWebView2ScreenCaptureStartingEventArgs& args);
-void refuse(ICoreWebView2LaunchingExternalUriSchemeEventArgs& args);
-void refuse(ICoreWebView2ContextMenuRequestedEventArgs& args);
-void refuse(ICoreWebView2ServerCertificateErrorDetectedEventArgs& args);
+// invalid certificate not passed, a refused document answered with an empty
+// 204 made in `environment`. Where the event does not take the answer, what
+// is left is done (a download's operation cancelled, a context menu emptied)
+// and the failed HRESULT returned: the event was not answered as it should
+// be. They throw only where the engine's object does (no engine object
+// does; a test's may).
+HRESULT refuse(ICoreWebView2NavigationStartingEventArgs& args);
+HRESULT refuse(ICoreWebView2NewWindowRequestedEventArgs& args);
+HRESULT refuse(ICoreWebView2PermissionRequestedEventArgs& args);
+HRESULT refuse(ICoreWebView2DownloadStartingEventArgs& args);
+HRESULT refuse(ICoreWebView2BasicAuthenticationRequestedEventArgs& args);
+HRESULT refuse(ICoreWebView2SaveAsUIShowingEventArgs& args);
+HRESULT refuse(ICoreWebView2ScreenCaptureStartingEventArgs& args);
+HRESULT refuse(ICoreWebView2LaunchingExternalUriSchemeEventArgs& args);
+HRESULT refuse(ICoreWebView2ContextMenuRequestedEventArgs& args);
+HRESULT refuse(ICoreWebView2ServerCertificateErrorDetectedEventArgs& args);
+HRESULT refuse(ICoreWebView2WebResourceRequestedEventArgs& args, ICoreWebView2Environment* environment);
 
 // A new-window request held open by the engine (its deferral taken) until it
-// is answered from the window's task queue. It is answered once, and its
-// deferral completed, whatever happens: by answer(), with the refusal when
-// the policy throws, or when the last copy goes unanswered (the task could
-// not be queued, or its window went first).
+// is answered from the window's task queue. It is answered once, whatever
+// happens: by answer(), with the refusal when the policy throws or its
+// answer cannot be set, or when the last copy goes unanswered (the task
+// could not be queued, or its window went first). Its deferral is completed
+// once an answer is set on it; a request that takes no answer at all is
+// never completed, so the engine never acts on it.
 class HeldNewWindow {
  public:
-  explicit HeldNewWindow(ICoreWebView2NewWindowRequestedEventArgs& args) noexcept;
+  // Takes the request's deferral; the failure when the engine gives none
+  // (the request must then be answered within its event).
+  [[nodiscard]] static std::expected<std::shared_ptr<HeldNewWindow>, HRESULT> hold(
+      ICoreWebView2NewWindowRequestedEventArgs& args);
   HeldNewWindow(const HeldNewWindow&) = delete;
   HeldNewWindow& operator=(const HeldNewWindow&) = delete;
   ~HeldNewWindow();
@@ -102,7 +121,8 @@ class HeldNewWindow {
   void answer(NewWindowHandler& policy, WebviewHandle opener, const void* environment) noexcept;
 
  private:
-  void complete() noexcept;
+  HeldNewWindow(ICoreWebView2NewWindowRequestedEventArgs& args, ComPtr<ICoreWebView2Deferral> deferral) noexcept;
+  void finish(HRESULT answered) noexcept;
   ComPtr<ICoreWebView2NewWindowRequestedEventArgs> args_;
   ComPtr<ICoreWebView2Deferral> deferral_;
   bool answered_ = false;
@@ -132,9 +152,10 @@ HRESULT remove_saves_without_download(ICoreWebView2ContextMenuItemCollection& it
 // kept for refusals in quick succession; the oldest goes first.
 class RefusedDocuments {
  public:
-  // After the navigation policy has answered: remembers the URL when the
-  // navigation was cancelled.
-  void note(ICoreWebView2NavigationStartingEventArgs& args);
+  // After the navigation policy has answered (`answered`: what setting its
+  // answer gave): remembers the URL when the navigation was cancelled, or
+  // its answer could not be set or read back.
+  void note(ICoreWebView2NavigationStartingEventArgs& args, HRESULT answered);
   // Whether `request_uri` is a remembered URL; it is forgotten if so.
   [[nodiscard]] bool take(std::wstring_view request_uri);
   void clear() noexcept { urls_.clear(); }
@@ -147,7 +168,8 @@ class RefusedDocuments {
 
 // A document request (the filter is on documents): when it is for a refused
 // navigation, it is answered here with an empty 204 response, so nothing
-// leaves the machine; every other request goes on untouched.
+// leaves the machine; every other request goes on untouched. One that
+// cannot be read, or whose response cannot be made, fails (and is refused).
 HRESULT answer_refused_document(ICoreWebView2WebResourceRequestedEventArgs& args, RefusedDocuments& refused,
                                 ICoreWebView2Environment* environment);
 

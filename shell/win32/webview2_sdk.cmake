@@ -42,7 +42,6 @@ file(WRITE ${_compat}/EventToken.h "#include <eventtoken.h>\n")
 
 add_library(velmora_webview2 INTERFACE)
 target_include_directories(velmora_webview2 SYSTEM INTERFACE ${_compat} ${VELMORA_WEBVIEW2_DIR}/include)
-# GNU ld links against the DLL itself: its exports become the executable's
-# load-time imports, with no import library needed.
+# The loader DLL is not linked: the program loads it at run time by its full
+# path beside the executable (system_library.hpp), never by the search order.
 set(VELMORA_WEBVIEW2_LOADER ${VELMORA_WEBVIEW2_DIR}/x64/WebView2Loader.dll)
-target_link_libraries(velmora_webview2 INTERFACE ${VELMORA_WEBVIEW2_LOADER})

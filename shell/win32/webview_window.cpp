@@ -21,6 +21,7 @@
 #include "shell/win32/messages.hpp"
 #include "shell/win32/navigation.hpp"
 #include "shell/win32/new_window.hpp"
+#include "shell/win32/pending.hpp"
 #include "shell/win32/permissions.hpp"
 #include "shell/win32/start_failure.hpp"
 #include "shell/win32/text.hpp"
@@ -205,14 +206,25 @@ void WebviewWindow::fit_client_area() {
 }
 
 Result<void> WebviewWindow::set_up_web_view(ICoreWebView2Environment& environment) {
-  if (auto created = create_web_view(environment); !created) return created;
-  return attach();
+  auto set_up = create_web_view(environment);
+  if (set_up) set_up = attach();
+  // A web view without every setting and handler is never left to show a
+  // page: one made but not attached whole is closed and let go.
+  if (!set_up) drop_web_view();
+  return set_up;
 }
 
-Result<void> WebviewWindow::renew_web_view(bool new_environment) {
+void WebviewWindow::drop_web_view() noexcept {
   if (controller_) controller_->Close();
   webview_.reset();
   controller_.reset();
+}
+
+Result<void> WebviewWindow::renew_web_view(bool new_environment) {
+  // The lost web view's fullscreen element went with it: the window gets its
+  // frame, menu and place back, and the new web view starts in it.
+  fullscreen_.leave(hwnd_);
+  drop_web_view();
   ComPtr<ICoreWebView2Environment> environment = environment_;
   if (new_environment) {
     if (!renew_environment_) return fail("no way to renew the web view environment");
@@ -239,25 +251,21 @@ Recovery::Window WebviewWindow::recovery_window() {
 
 Result<void> WebviewWindow::create_web_view(ICoreWebView2Environment& environment) {
   creation_failure_ = S_OK;
-  bool done = false;
-  HRESULT result = E_PENDING;
-  HRESULT hr = environment.CreateCoreWebView2Controller(
-      hwnd_, ControllerCreated::make([&](HRESULT created, ICoreWebView2Controller* controller) {
-                 result = created;
-                 if (SUCCEEDED(created)) controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
-                 done = true;
-                 return S_OK;
-               }).get());
+  // A web view that comes once nobody waits for it is closed at once: it
+  // would carry none of the window's policies.
+  Pending<ICoreWebView2Controller> made([](ICoreWebView2Controller& late) { late.Close(); });
+  HRESULT hr = environment.CreateCoreWebView2Controller(hwnd_, ControllerCreated::make(made.completion()).get());
   if (FAILED(hr)) {
     creation_failure_ = hr;
     return std::unexpected(error_from("could not create the web view", hr, web_view_not_created));
   }
-  if (!pump_until([&] { return done; })) {
+  if (!made.wait()) {
     return std::unexpected(error_from("the event loop ended while the web view was being created", E_ABORT,
                                       "Программа получила команду завершиться во время запуска."));
   }
-  if (FAILED(result) || !controller_) {
-    creation_failure_ = FAILED(result) ? result : E_POINTER;
+  controller_ = made.take();
+  if (FAILED(made.result()) || !controller_) {
+    creation_failure_ = FAILED(made.result()) ? made.result() : E_POINTER;
     return std::unexpected(error_from("could not create the web view", creation_failure_, web_view_not_created));
   }
   if (HRESULT hr = controller_->get_CoreWebView2(webview_.put()); FAILED(hr) || !webview_) {

@@ -69,6 +69,9 @@ class WebviewWindow final : public shell::WebviewWindow {
   // created, then every setting, policy and handler attached; loads nothing.
   Result<void> set_up_web_view(ICoreWebView2Environment& environment);
   Result<void> renew_web_view(bool new_environment);
+  // Closes and lets go of the web view and its controller, whatever state
+  // they are in.
+  void drop_web_view() noexcept;
   Recovery::Window recovery_window();
   Result<void> create_web_view(ICoreWebView2Environment& environment);
   Result<void> attach();

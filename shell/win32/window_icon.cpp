@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/shell.hpp"
+#include "shell/win32/system_library.hpp"
 
 namespace velmora::shell::win32 {
 namespace {
@@ -24,17 +25,12 @@ BITMAPINFO top_down_bgra(LONG width, LONG height) {
 // The group's image of this size, or, for a size the group has no image of
 // (20 and 40 pixels at 125 %), the next larger one scaled down: a reduced
 // image stays sharp where an enlarged one blurs. The common controls that
-// the manifest asks for have the function that does so; the toolchain's
-// import library lacks it, so it is looked up, and without it the system
-// scales whichever image is nearest.
+// the manifest asks for have the function that does so (looked up, from
+// System32); without it the system scales whichever image is nearest.
 IconPtr load_group_icon(int size) noexcept {
   using ScaleDownFn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
-  static const auto scale_down = [] {
-    const HMODULE controls = GetModuleHandleW(L"comctl32.dll");
-    return controls != nullptr ? reinterpret_cast<ScaleDownFn>(reinterpret_cast<void*>(
-                                     GetProcAddress(controls, "LoadIconWithScaleDown")))
-                               : nullptr;
-  }();
+  static const auto scale_down =
+      system_function<ScaleDownFn>(L"comctl32.dll", "LoadIconWithScaleDown").value_or(nullptr);
   const HINSTANCE self = GetModuleHandleW(nullptr);
   if (scale_down != nullptr) {
     HICON icon = nullptr;

@@ -10,8 +10,10 @@ resource has the fixed fields and exactly the five strings; the icon group
 has its seven entries, 16, 24, 32, 48, 64, 128 and 256 pixels in that order,
 pointing at icon images 1 to 7, PNGs identical to icons/icon-N.png;
 the manifest is byte for byte the one in the source tree; and the
-task-dialog function is a load-time import of the common controls, beside
-the web view's loader.
+load-time imports are Known DLLs only (KNOWN_DLLS below): the common
+controls and the web view's loader are loaded at run time, from System32 and
+by full path, with SetDefaultDllDirectories imported to keep every other
+load in System32.
 """
 import argparse
 import struct
@@ -21,6 +23,23 @@ from xml.etree import ElementTree
 import pefile
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+
+# The DLLs the system loads only from its own KnownDlls section, whatever the
+# search order: the values of
+# HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs as Windows 10
+# (x64, version 1809 to 22H2) holds them. The key and its effect are
+# documented in Microsoft's "Dynamic-link library search order"
+# (https://learn.microsoft.com/windows/win32/dlls/dynamic-link-library-search-order,
+# "Factors that affect searching"); the page names the key, not its values,
+# which are taken from the key itself. ntdll.dll is not in the key: the
+# system maps it into every process before anything else. The WOW64 and
+# emulation entries (wow64*.dll, xtajit.dll) do not matter to a 64-bit program.
+KNOWN_DLLS = {
+    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "difxapi.dll", "gdi32.dll",
+    "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll",
+    "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll",
+    "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll", "ntdll.dll",
+}
 SIZES = (16, 24, 32, 48, 64, 128, 256)
 LANG = 0x0409
 
@@ -94,10 +113,12 @@ def main():
     # Load-time imports.
     imports = {e.dll.decode().lower(): {i.name.decode() for i in e.imports if i.name}
                for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
-    if "TaskDialogIndirect" not in imports.get("comctl32.dll", set()):
-        faults.append("TaskDialogIndirect is not a load-time import of comctl32.dll")
-    if "CreateCoreWebView2EnvironmentWithOptions" not in imports.get("webview2loader.dll", set()):
-        faults.append("the web view's loader is not imported")
+    unknown = sorted(set(imports) - KNOWN_DLLS)
+    if unknown:
+        faults.append(f"imports DLLs that are not Known DLLs, found by the search order: {unknown}")
+    for needed in ("SetDefaultDllDirectories", "LoadLibraryExW", "GetModuleFileNameW"):
+        if needed not in imports.get("kernel32.dll", set()):
+            faults.append(f"{needed} is not imported from kernel32.dll")
     toolchain = sorted(d for d in imports if d.startswith(("libgcc", "libstdc++", "libwinpthread")))
     if toolchain:
         faults.append(f"needs the toolchain's DLLs: {toolchain}")
@@ -188,7 +209,8 @@ def main():
     for fault in faults:
         print(f"check_pe: {fault}")
     if not faults:
-        print(f"check_pe: {args.exe}: GUI subsystem, {len(found)} resources as expected, TaskDialogIndirect imported")
+        print(f"check_pe: {args.exe}: GUI subsystem, {len(found)} resources as expected, "
+              f"imports only Known DLLs: {sorted(imports)}")
     return 1 if faults else 0
 
 

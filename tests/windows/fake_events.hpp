@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "shell/win32/com.hpp"
 #include "shell/win32/webview2.hpp"
@@ -23,6 +25,30 @@ inline HRESULT co_string(const std::optional<std::wstring>& text, LPWSTR* out) {
   std::memcpy(*out, text->c_str(), bytes);
   return S_OK;
 }
+
+// The calls of a fake engine object that fail, by their name in the
+// interface ("get_Uri", "put_Cancel"), each with the HRESULT it gives, for
+// its next `times` calls or (-1) for good.
+class FailingCalls {
+ public:
+  void fail(const std::string& call, HRESULT hr = E_FAIL, int times = -1) { failing_[call] = {hr, times}; }
+
+ protected:
+  HRESULT failure(const char* call) {
+    const auto it = failing_.find(call);
+    if (it == failing_.end() || it->second.second == 0) return S_OK;
+    if (it->second.second > 0) --it->second.second;
+    return it->second.first;
+  }
+
+ private:
+  std::map<std::string, std::pair<HRESULT, int>, std::less<>> failing_;
+};
+
+// The first line of a fake's method that may be made to fail.
+#define VELMORA_FAILS(call)                                   \
+  if (const HRESULT failed_ = failure(call); FAILED(failed_)) \
+  return failed_
 
 template <class T>
 ComPtr<T> make_fake() {
@@ -42,22 +68,29 @@ class FakeDeferral final : public ComObject<ICoreWebView2Deferral, IID_ICoreWebV
 };
 
 class FakeNavigationStarting final
-    : public ComObject<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs> {
+    : public ComObject<ICoreWebView2NavigationStartingEventArgs, IID_ICoreWebView2NavigationStartingEventArgs>,
+      public FailingCalls {
  public:
   std::optional<std::wstring> uri;
   UINT64 navigation_id = 0;
   std::optional<BOOL> cancel;  // what the backend set, if anything
 
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    VELMORA_FAILS("get_Uri");
+    return co_string(uri, out);
+  }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
+    VELMORA_FAILS("get_NavigationId");
     *out = navigation_id;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    VELMORA_FAILS("put_Cancel");
     cancel = value;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override {
+    VELMORA_FAILS("get_Cancel");
     *out = cancel.value_or(FALSE);
     return S_OK;
   }
@@ -143,17 +176,22 @@ class FakeProcessFailed final
 
 class FakeCertificateError final
     : public ComObject<ICoreWebView2ServerCertificateErrorDetectedEventArgs,
-                       IID_ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
+                       IID_ICoreWebView2ServerCertificateErrorDetectedEventArgs>,
+      public FailingCalls {
  public:
   std::optional<std::wstring> uri;
   std::optional<COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION> action;
 
-  HRESULT STDMETHODCALLTYPE get_RequestUri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_RequestUri(LPWSTR* out) override {
+    VELMORA_FAILS("get_RequestUri");
+    return co_string(uri, out);
+  }
   HRESULT STDMETHODCALLTYPE get_ErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
     *out = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION value) override {
+    VELMORA_FAILS("put_Action");
     action = value;
     return S_OK;
   }
@@ -182,7 +220,8 @@ class FakeWindowFeatures final
 };
 
 class FakeNewWindowRequested final
-    : public ComObject<ICoreWebView2NewWindowRequestedEventArgs, IID_ICoreWebView2NewWindowRequestedEventArgs> {
+    : public ComObject<ICoreWebView2NewWindowRequestedEventArgs, IID_ICoreWebView2NewWindowRequestedEventArgs>,
+      public FailingCalls {
  public:
   std::optional<std::wstring> uri;
   ComPtr<FakeWindowFeatures> features = make_fake<FakeWindowFeatures>();
@@ -191,22 +230,28 @@ class FakeNewWindowRequested final
   ComPtr<FakeDeferral> deferral;  // handed out when set
 
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
+    VELMORA_FAILS("GetDeferral");
     if (!deferral) return E_NOTIMPL;
     deferral->AddRef();
     *out = deferral.get();
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    VELMORA_FAILS("get_Uri");
+    return co_string(uri, out);
+  }
   HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override {
     new_window_set = true;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    VELMORA_FAILS("put_Handled");
     handled = value;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** out) override {
+    VELMORA_FAILS("get_WindowFeatures");
     features->AddRef();
     *out = features.get();
     return S_OK;
@@ -217,16 +262,19 @@ class FakeNewWindowRequested final
 };
 
 class FakePermissionRequested final
-    : public ComObject<ICoreWebView2PermissionRequestedEventArgs, IID_ICoreWebView2PermissionRequestedEventArgs> {
+    : public ComObject<ICoreWebView2PermissionRequestedEventArgs, IID_ICoreWebView2PermissionRequestedEventArgs>,
+      public FailingCalls {
  public:
   COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
   std::optional<COREWEBVIEW2_PERMISSION_STATE> state;
 
   HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
+    VELMORA_FAILS("get_PermissionKind");
     *out = kind;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
+    VELMORA_FAILS("put_State");
     state = value;
     return S_OK;
   }
@@ -237,9 +285,10 @@ class FakePermissionRequested final
 };
 
 class FakeDownload final
-    : public ComObject<ICoreWebView2DownloadOperation, IID_ICoreWebView2DownloadOperation> {
+    : public ComObject<ICoreWebView2DownloadOperation, IID_ICoreWebView2DownloadOperation>, public FailingCalls {
  public:
   std::optional<std::wstring> uri;
+  int cancelled = 0;  // Cancel() on the download itself
   std::optional<std::wstring> result_path;
   COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   ComPtr<ICoreWebView2StateChangedEventHandler> state_changed;  // what the backend watches with
@@ -256,8 +305,16 @@ class FakeDownload final
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    VELMORA_FAILS("get_Uri");
+    return co_string(uri, out);
+  }
   HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return co_string(result_path, out); }
+  HRESULT STDMETHODCALLTYPE Cancel() override {
+    VELMORA_FAILS("Cancel");
+    ++cancelled;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* out) override {
     *out = state;
     return S_OK;
@@ -273,14 +330,14 @@ class FakeDownload final
   VELMORA_NOT_USED(get_BytesReceived, INT64*)
   VELMORA_NOT_USED(get_EstimatedEndTime, LPWSTR*)
   VELMORA_NOT_USED(get_InterruptReason, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON*)
-  VELMORA_NOT_USED(Cancel)
   VELMORA_NOT_USED(Pause)
   VELMORA_NOT_USED(Resume)
   VELMORA_NOT_USED(get_CanResume, BOOL*)
 };
 
 class FakeDownloadStarting final
-    : public ComObject<ICoreWebView2DownloadStartingEventArgs, IID_ICoreWebView2DownloadStartingEventArgs> {
+    : public ComObject<ICoreWebView2DownloadStartingEventArgs, IID_ICoreWebView2DownloadStartingEventArgs>,
+      public FailingCalls {
  public:
   ComPtr<FakeDownload> download = make_fake<FakeDownload>();
   std::optional<std::wstring> proposed_path;
@@ -289,20 +346,27 @@ class FakeDownloadStarting final
   std::optional<std::wstring> result_path_set;
 
   HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
+    VELMORA_FAILS("get_DownloadOperation");
     download->AddRef();
     *out = download.get();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    VELMORA_FAILS("put_Cancel");
     cancel = value;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return co_string(proposed_path, out); }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override {
+    VELMORA_FAILS("get_ResultFilePath");
+    return co_string(proposed_path, out);
+  }
   HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
+    VELMORA_FAILS("put_ResultFilePath");
     result_path_set = value;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    VELMORA_FAILS("put_Handled");
     handled = value;
     return S_OK;
   }
@@ -343,13 +407,18 @@ class FakeAcceleratorKey final
 
 class FakeBasicAuthentication final
     : public ComObject<ICoreWebView2BasicAuthenticationRequestedEventArgs,
-                       IID_ICoreWebView2BasicAuthenticationRequestedEventArgs> {
+                       IID_ICoreWebView2BasicAuthenticationRequestedEventArgs>,
+      public FailingCalls {
  public:
   std::wstring uri;
   std::optional<BOOL> cancel;
 
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    VELMORA_FAILS("get_Uri");
+    return co_string(uri, out);
+  }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    VELMORA_FAILS("put_Cancel");
     cancel = value;
     return S_OK;
   }

@@ -91,12 +91,13 @@ class Counted : public Base {
 // With `throws` set, the first answer fails as with no memory left, so the
 // handler's body throws; the next is recorded.
 template <class Stub>
-class FakeCancellable final : public Stub {
+class FakeCancellable final : public Stub, public FailingCalls {
  public:
   std::optional<BOOL> cancel;
   bool throws = false;
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
     if (std::exchange(throws, false)) throw std::bad_alloc();
+    VELMORA_FAILS("put_Cancel");
     cancel = v;
     return S_OK;
   }
@@ -155,17 +156,22 @@ class FakeMenuItems final : public StubICoreWebView2ContextMenuItemCollection {
 // A menu of items with these names (none: the engine fails to tell it).
 ComPtr<FakeMenuItems> menu_of(std::initializer_list<std::optional<std::wstring>> names);
 
-class FakeContextMenu final : public StubICoreWebView2ContextMenuRequestedEventArgs {
+class FakeContextMenu final : public StubICoreWebView2ContextMenuRequestedEventArgs, public FailingCalls {
  public:
   ComPtr<FakeMenuItems> items = make_fake<FakeMenuItems>();
   std::optional<BOOL> handled;
   HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** out) override {
+    VELMORA_FAILS("get_MenuItems");
     if (!items) return E_FAIL;
     items->AddRef();
     *out = items.get();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { handled = v; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+    VELMORA_FAILS("put_Handled");
+    handled = v;
+    return S_OK;
+  }
 };
 
 // A resource request of the page, and the local answer the backend may give.
@@ -176,27 +182,41 @@ class FakeResponse final : public StubICoreWebView2WebResourceResponse {
   bool has_content = false;
 };
 
-class FakeRequest final : public StubICoreWebView2WebResourceRequest {
+class FakeRequest final : public StubICoreWebView2WebResourceRequest, public FailingCalls {
  public:
   std::wstring uri;
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    VELMORA_FAILS("get_Uri");
+    return co_string(uri, out);
+  }
 };
 
-class FakeResourceRequested final : public StubICoreWebView2WebResourceRequestedEventArgs {
+// Its own calls fail by name, its request's as "request get_Uri".
+class FakeResourceRequested final : public StubICoreWebView2WebResourceRequestedEventArgs, public FailingCalls {
  public:
   ComPtr<FakeRequest> request = make_fake<FakeRequest>();
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
   ComPtr<ICoreWebView2WebResourceResponse> response;  // what the backend answered with
+  void fail(const std::string& call, HRESULT hr = E_FAIL, int times = -1) {
+    if (call == "request get_Uri") {
+      request->fail("get_Uri", hr, times);
+    } else {
+      FailingCalls::fail(call, hr, times);
+    }
+  }
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
+    VELMORA_FAILS("get_Request");
     request->AddRef();
     *out = request.get();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) override {
+    VELMORA_FAILS("get_ResourceContext");
     *out = context;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* r) override {
+    VELMORA_FAILS("put_Response");
     response = ComPtr<ICoreWebView2WebResourceResponse>::share(r);
     return S_OK;
   }
@@ -232,6 +252,9 @@ class FakeWebView final : public Counted<StubICoreWebView2_27> {
   std::vector<std::wstring> pages;  // NavigateToString
   std::wstring source = L"https://app.velmora.ru/";
   int reloads = 0;
+  int stops = 0;
+  ICoreWebView2Environment* made_in = nullptr;    // the environment that made it (not held)
+  ComPtr<ICoreWebView2Environment> environment;  // another one it says it was made in, if set
   int newest = 27;  // the newest web view interface it answers as, as a runtime of its age
   ICoreWebView2* webview_ptr() { return this; }
 
@@ -376,6 +399,17 @@ class FakeWebView final : public Counted<StubICoreWebView2_27> {
     ++reloads;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE Stop() override {
+    ++stops;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** out) override {
+    ICoreWebView2Environment* said = environment ? environment.get() : made_in;
+    if (said == nullptr) return E_FAIL;
+    said->AddRef();
+    *out = said;
+    return S_OK;
+  }
 };
 
 class FakeController final : public Counted<StubICoreWebView2Controller4> {
@@ -436,9 +470,13 @@ class FakeController final : public Counted<StubICoreWebView2Controller4> {
   }
 };
 
-class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment, IID_ICoreWebView2Environment>> {
+class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment, IID_ICoreWebView2Environment>>,
+                              public FailingCalls {
  public:
   Seen seen;
+  // The web view is made only when the test says (complete_late); until then
+  // the event loop is told to end, so the window stops waiting for it.
+  bool late = false;
   HRESULT result = E_FAIL;
   ComPtr<FakeController> controller;  // handed to the backend when result succeeds
   int created = 0;                    // controllers asked for
@@ -459,11 +497,22 @@ class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment,
     // Completes later, from the message queue, as the engine does.
     pending_ = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
     current_ = this;
-    SetTimer(nullptr, 0, 1, &FakeEnvironment::complete);
+    if (late) {
+      PostQuitMessage(0);
+    } else {
+      SetTimer(nullptr, 0, 1, &FakeEnvironment::complete);
+    }
     return S_OK;
+  }
+  // The web view asked for comes now, to whoever still holds the handler.
+  void complete_late() {
+    if (controller) controller->webview->made_in = this;
+    auto handler = std::move(pending_);
+    if (handler) handler->Invoke(result, SUCCEEDED(result) ? controller.get() : nullptr);
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR,
                                                       ICoreWebView2WebResourceResponse** out) override {
+    VELMORA_FAILS("CreateWebResourceResponse");
     ++responses;
     auto response = make_fake<FakeResponse>();
     response->status = status;
@@ -484,6 +533,7 @@ class FakeEnvironment final : public Counted<ComObject<ICoreWebView2Environment,
  private:
   static void CALLBACK complete(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
+    if (current_->controller) current_->controller->webview->made_in = current_;
     auto handler = std::move(current_->pending_);
     handler->Invoke(current_->result, SUCCEEDED(current_->result) ? current_->controller.get() : nullptr);
     if (SUCCEEDED(current_->result)) latest = current_->controller;

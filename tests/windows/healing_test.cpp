@@ -252,6 +252,61 @@ TEST_F(Healing, LostBrowserProcessGivesAWholeNewWebViewWithEverySettingAndPolicy
   EXPECT_EQ(view.reloads + old.reloads, 0);
 }
 
+// The browser process lost while the page shows an element fullscreen: the
+// window gets its frame, menu and place back with its new web view, the old
+// one is closed and let go, and the old web view's late reports move the
+// window no more.
+TEST_F(Healing, LostBrowserProcessWhileFullscreenGivesTheWindowBack) {
+  const HWND hwnd = window->hwnd();
+  RECT before{};
+  ASSERT_TRUE(GetWindowRect(hwnd, &before));
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  const HMENU menu = GetMenu(hwnd);
+  ASSERT_NE(menu, nullptr);
+  FakeWebView& old = webview();
+  old.set_fullscreen(TRUE);
+  ASSERT_EQ(GetMenu(hwnd), nullptr);
+
+  process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  ASSERT_NE(&controller(), first.get()) << "no new web view";
+  EXPECT_EQ(first->closed, 1);
+  EXPECT_EQ(first->refs, 1) << "the window still holds the old controller";
+  EXPECT_EQ(GetMenu(hwnd), menu) << "the menu bar did not come back";
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE), style) << "the frame did not come back";
+  RECT after{};
+  ASSERT_TRUE(GetWindowRect(hwnd, &after));
+  EXPECT_TRUE(EqualRect(&before, &after)) << "the window is not where it was";
+  EXPECT_EQ(controller().bounds.right - controller().bounds.left, 1200);
+
+  old.set_fullscreen(TRUE);
+  EXPECT_EQ(GetMenu(hwnd), menu) << "the lost web view still moves the window";
+  webview().set_fullscreen(TRUE);
+  EXPECT_EQ(GetMenu(hwnd), nullptr);
+  webview().set_fullscreen(FALSE);
+  EXPECT_EQ(GetMenu(hwnd), menu);
+}
+
+// A web view made anew that the engine refuses a handler: it is closed and
+// let go, never loads, and the window has no web view to navigate until a
+// renewal succeeds whole.
+TEST_F(Healing, WebViewMadeAnewWithoutEveryHandlerIsDroppedAndNeverLoads) {
+  failing_step = "NewWindowRequested";
+  process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  failing_step.clear();
+  ASSERT_EQ(renewed->created, 1);
+  FakeController& half = *renewed->controller;
+  EXPECT_EQ(half.closed, 1) << "the half-attached web view was not closed";
+  EXPECT_TRUE(half.webview->navigated.empty());
+  EXPECT_FALSE(window->navigate(*url::parse("https://app.velmora.ru/")).has_value()) << "a web view is still there";
+  EXPECT_TRUE(half.webview->navigated.empty()) << "the half-attached web view loaded a page";
+
+  renewed->controller = make_fake<FakeController>();
+  ASSERT_TRUE(window->reload());
+  ASSERT_EQ(renewed->created, 2);
+  EXPECT_EQ(webview().added, every_handler_once);
+  EXPECT_EQ(webview().navigated, std::vector<std::wstring>{L"https://app.velmora.ru/inbox"});
+}
+
 TEST_F(Healing, WebViewThatCannotBeMadeAnewIsTriedAgainByF5) {
   renewal_fails = true;
   process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);

@@ -7,7 +7,12 @@
 #    standard output and exactly the setup hook's report on standard error;
 #  - the web view's loader was really loaded and asked (Wine's loaddll and
 #    registry traces show it looking for an installed runtime);
-#  - command-line arguments change nothing.
+#  - command-line arguments change nothing;
+#  - DLLs come from System32 and the loader from the program's folder alone:
+#    with decoys of system DLLs beside the program (copies of the loader,
+#    which lack every function asked of them) and Wine told to prefer a
+#    native DLL, nothing is loaded from the program's folder but the loader,
+#    and the dialog still shows.
 # Usage: with_display.sh missing_runtime_test.sh WINE EXE SCREENSHOT_DIR   (WINEPREFIX set)
 set -euo pipefail
 wine=$1
@@ -33,7 +38,7 @@ fail() { echo "FAIL [$case_name]: $*"; failures=$((failures + 1)); }
 run_case() {
   case_name=$1
   shift
-  WINEDEBUG=-all,+loaddll,+reg "$wine" "$exe" "$@" >"$work/$case_name.out" 2>"$work/$case_name.err" &
+  WINEDEBUG=-all,+loaddll,+reg "$wine" "$program" "$@" >"$work/$case_name.out" 2>"$work/$case_name.err" &
   local pid=$!
   local dialog
   dialog=$(wait_window '^Error$' 180)
@@ -62,11 +67,32 @@ run_case() {
     fail "WebView2Loader.dll was not loaded"
   grep -q 'trace:reg:.*EdgeUpdate' "$work/$case_name.err" ||
     fail "the loader did not look for an installed runtime"
+  # Nothing is loaded from the program's folder but the program and the
+  # loader, and the loader from there. Wine's traces double the backslashes.
+  # The program is named by a host path or a Windows one (an installed copy).
+  local name folder loaded strays
+  name=$("$wine" winepath -w "$program" 2>/dev/null | tr -d '\r' | tr '[:upper:]' '[:lower:]')
+  folder=${name%\\*}
+  loaded=$(sed -n 's/.*trace:loaddll:[a-z_]* Loaded L"\([^"]*\)".*/\1/p' "$work/$case_name.err" | sed 's/\\\\/\\/g' |
+           tr '[:upper:]' '[:lower:]' | sort -u)
+  strays=$(grep -F "$folder\\" <<<"$loaded" | grep -vxF -e "$folder\\webview2loader.dll" -e "$name" || true)
+  [ -z "$strays" ] || fail "DLLs loaded from the program's folder: $strays"
+  grep -qxF "$folder\\webview2loader.dll" <<<"$loaded" || fail "the loader was not loaded from the program's folder"
   echo "[$case_name] status $status, report: $(cat "$work/$case_name.report")"
 }
 
+program=$exe
 run_case plain
 run_case with-arguments --help /? "https://elsewhere.example/" --remote-debugging-port=9222
+# The program and its loader in a folder of their own, with the decoys.
+mkdir "$work/decoys"
+host_exe=$("$wine" winepath -u "$exe" 2>/dev/null | tr -d '\r')
+cp "$host_exe" "$(dirname "$host_exe")/WebView2Loader.dll" "$work/decoys/"
+# Not version.dll: Wine's own user32.dll imports it, so Wine's loader looks
+# for it before the program runs at all (Windows' user32.dll does not).
+for decoy in comctl32 uxtheme dwmapi; do cp "$(dirname "$host_exe")/WebView2Loader.dll" "$work/decoys/$decoy.dll"; done
+program=$work/decoys/$(basename "$host_exe")
+WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}comctl32,uxtheme,dwmapi=n,b" run_case decoys
 cmp -s "$work/plain.report" "$work/with-arguments.report" || {
   case_name=arguments
   fail "arguments changed the report"

@@ -248,7 +248,7 @@ TEST(DownloadStart, AllowedIsHandledAndSavedWhereTheEngineProposes) {
   args->proposed_path = L"C:\\Users\\u\\Downloads\\report.pdf";
   std::vector<Notice> notices;
   DownloadHandler policy = recording(notices, true);
-  EXPECT_TRUE(apply_download_start(*args, policy, WebviewHandle{}));
+  EXPECT_EQ(apply_download_start(*args, policy, WebviewHandle{}), DownloadStart::saving);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].kind, DownloadNotice::Kind::requested);
   EXPECT_EQ(notices[0].href, "https://app.velmora.ru/report.pdf");
@@ -264,7 +264,7 @@ TEST(DownloadStart, RefusedIsCancelledAndStillHandled) {
   args->proposed_path = L"C:\\d\\x.bin";
   std::vector<Notice> notices;
   DownloadHandler policy = recording(notices, false);
-  EXPECT_FALSE(apply_download_start(*args, policy, WebviewHandle{}));
+  EXPECT_EQ(apply_download_start(*args, policy, WebviewHandle{}), DownloadStart::refused);
   EXPECT_EQ(notices.size(), 1u);
   EXPECT_EQ(args->cancel, TRUE);
   EXPECT_EQ(args->handled, TRUE);
@@ -276,7 +276,7 @@ TEST(DownloadStart, SavedWhereThePolicyLeavesTheDestination) {
   args->proposed_path = L"C:\\d\\a";
   std::vector<Notice> notices;
   DownloadHandler policy = recording(notices, true, std::filesystem::path(L"C:\\elsewhere\\b"));
-  EXPECT_TRUE(apply_download_start(*args, policy, WebviewHandle{}));
+  EXPECT_EQ(apply_download_start(*args, policy, WebviewHandle{}), DownloadStart::saving);
   EXPECT_EQ(args->result_path_set, std::wstring(L"C:\\elsewhere\\b"));
 }
 
@@ -286,7 +286,7 @@ TEST(DownloadStart, UnparsableUrlIsRefusedWithoutAsking) {
   args->proposed_path = L"C:\\d\\a";
   std::vector<Notice> notices;
   DownloadHandler policy = recording(notices, true);
-  EXPECT_FALSE(apply_download_start(*args, policy, WebviewHandle{}));
+  EXPECT_EQ(apply_download_start(*args, policy, WebviewHandle{}), DownloadStart::refused);
   EXPECT_TRUE(notices.empty());
   EXPECT_EQ(args->cancel, TRUE);
 }
@@ -300,7 +300,7 @@ TEST(DownloadStart, WithoutAPolicyIsRefused) {
     auto args = make_fake<FakeDownloadStarting>();
     args->download->uri = L"https://app.velmora.ru/report.pdf";
     args->proposed_path = L"C:\\d\\report.pdf";
-    EXPECT_FALSE(apply_download_start(*args, *policy, WebviewHandle{}));
+    EXPECT_EQ(apply_download_start(*args, *policy, WebviewHandle{}), DownloadStart::refused);
     EXPECT_EQ(args->handled, TRUE);
     EXPECT_EQ(args->cancel, TRUE);
   }
@@ -553,7 +553,7 @@ TEST(RealPolicies, HoldTheWebViewToTheApplicationOrigin) {
     auto args = make_fake<FakeDownloadStarting>();
     args->download->uri = uri;
     args->proposed_path = L"C:\\d\\file";
-    EXPECT_EQ(apply_download_start(*args, download, WebviewHandle{}), saved);
+    EXPECT_EQ(apply_download_start(*args, download, WebviewHandle{}), saved ? DownloadStart::saving : DownloadStart::refused);
     EXPECT_EQ(args->handled, TRUE);
     EXPECT_EQ(args->cancel, saved ? std::nullopt : std::optional<BOOL>(TRUE));
   }

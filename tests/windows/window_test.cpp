@@ -12,6 +12,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -890,6 +893,231 @@ TEST_F(Window, HandlerThatThrowsAnswersItsEventWithTheRefusal) {
   run_pending_messages();
 }
 
+// ---- Fail closed: a call on the engine's event object that fails -------------------
+
+// A window whose policies let every request of the application through (new
+// windows to the engine, every permission but screen sharing, downloads
+// saved elsewhere than proposed): a request refused after a failed call is
+// refused because of the failure, not by its policy.
+WebviewWindowBuilder lenient_window(Application& app) {
+  WebviewWindowBuilder description(app, "main", ExternalUrl{*url::parse("https://app.velmora.ru/")});
+  description.on_navigation([](const url::Url& target) { return target.host == "app.velmora.ru"; })
+      .on_new_window([](url::Url, WindowFeatures) { return NewWindowAnswer::allow(); })
+      .on_permission([](WebviewHandle, PermissionKind kind) {
+        return kind == PermissionKind::screen_capture ? PermissionAnswer::deny : PermissionAnswer::allow;
+      })
+      .on_download(std::make_shared<std::function<bool(WebviewHandle, DownloadNotice)>>(
+          [](WebviewHandle, DownloadNotice notice) {
+            if (notice.destination != nullptr) *notice.destination = L"C:\\kept\\file";
+            return notice.url.host == "app.velmora.ru";
+          }));
+  return description;
+}
+
+enum class Event {
+  navigation, new_window, permission, screen_capture, download, authentication, certificate, external_scheme,
+  page_save, context_menu, document_request
+};
+// What the engine is left with: the refusal set and success returned, or,
+// where the event takes no answer at all, a failure returned (never success)
+// and what is left done.
+enum class Expect { refused, unanswered };
+
+struct FailingCall {
+  Event event;
+  const char* call;   // the call that fails ("download get_Uri": the download's own)
+  int times;          // 1: once, so the refusal after it goes through; -1: for good
+  bool let_through;   // whether the request, read as it is, is one the policy lets through
+  Expect expect;
+  const char* also = nullptr;  // a call that fails once before
+};
+
+void PrintTo(const FailingCall& c, std::ostream* out) {
+  *out << static_cast<int>(c.event) << " " << c.call << " " << c.times;
+}
+
+struct Outcome {
+  HRESULT returned;  // what the handler gave the engine; a held request: S_OK once completed with an answer
+  bool refused;      // the event holds its refusal
+  bool last_resort;  // what is left was done, where the kind has something left
+};
+
+Outcome raise(FakeEnvironment& environment, const FailingCall& c) {
+  FakeWebView& view = *environment.controller->webview;
+  ICoreWebView2* sender = view.webview_ptr();
+  const wchar_t* target = c.let_through ? L"https://app.velmora.ru/x" : L"https://elsewhere.example/x";
+  auto fails = [&c](FailingCalls& fake) {
+    if (c.also != nullptr) fake.fail(c.also, E_FAIL, 1);
+    fake.fail(c.call, E_FAIL, c.times);
+  };
+  // The kinds with nothing left to do where the answer fails; `refused`
+  // tells the refusal on the event, a cancel for most.
+  auto raised = [&](auto& handler, auto args, auto refused) -> Outcome {
+    fails(*args);
+    const HRESULT returned = handler->Invoke(sender, args.get());
+    return {returned, refused(*args), true};
+  };
+  auto cancelled = [&](auto& handler, auto args) {
+    return raised(handler, args, [](const auto& event) { return event.cancel == TRUE; });
+  };
+  switch (c.event) {
+    case Event::navigation: {
+      auto args = make_fake<FakeNavigationStarting>();
+      args->uri = target;
+      fails(*args);
+      const HRESULT returned = view.navigation->Invoke(sender, args.get());
+      return {returned, args->cancel == TRUE, view.stops == 1};
+    }
+    case Event::new_window: {
+      auto args = make_fake<FakeNewWindowRequested>();
+      args->uri = target;
+      args->deferral = make_fake<FakeDeferral>();
+      fails(*args);
+      HRESULT returned = view.new_window->Invoke(sender, args.get());
+      if (std::string_view(c.call) == "GetDeferral") {
+        // No deferral: answered within the event, not from the queue.
+        EXPECT_EQ(args->handled, TRUE) << "not answered within the event";
+      }
+      run_pending_messages();
+      // A request held open tells its answer by its deferral, completed once
+      // an answer is set; one not held, by what its handler returned.
+      const bool held = std::string_view(c.call) != "GetDeferral" && (c.also == nullptr || std::string_view(c.also) != "GetDeferral");
+      if (held && SUCCEEDED(returned) && args->deferral->completed != 1) returned = E_PENDING;
+      return {returned, args->handled == TRUE && !args->new_window_set, args->deferral->completed == 0};
+    }
+    case Event::permission: {
+      auto args = make_fake<FakePermissionRequested>();
+      args->kind = COREWEBVIEW2_PERMISSION_KIND_CAMERA;
+      return raised(view.permission, args,
+                    [](const auto& event) { return event.state == COREWEBVIEW2_PERMISSION_STATE_DENY; });
+    }
+    case Event::screen_capture: return cancelled(view.screen_capture, make_fake<FakeScreenCapture>());
+    case Event::download: {
+      auto args = make_fake<FakeDownloadStarting>();
+      args->download->uri = target;
+      args->proposed_path = L"C:\\d\\file";
+      if (std::string_view(c.call).starts_with("download ")) {
+        args->download->fail(c.call + std::strlen("download "), E_FAIL, c.times);
+      } else {
+        fails(*args);
+      }
+      const HRESULT returned = view.download->Invoke(sender, args.get());
+      return {returned, args->handled == TRUE && args->cancel == TRUE && !args->download->state_changed,
+              args->cancel == TRUE || args->download->cancelled == 1};
+    }
+    case Event::authentication: {
+      auto args = make_fake<FakeBasicAuthentication>();
+      args->uri = target;
+      return cancelled(view.authentication, args);
+    }
+    case Event::certificate: {
+      auto args = make_fake<FakeCertificateError>();
+      args->uri = target;
+      return raised(view.certificate, args, [](const auto& event) {
+        return event.action == COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL;
+      });
+    }
+    case Event::external_scheme: return cancelled(view.external_scheme, make_fake<FakeExternalScheme>());
+    case Event::page_save: return cancelled(view.save_as, make_fake<FakeSaveAs>());
+    case Event::context_menu: {
+      auto args = make_fake<FakeContextMenu>();
+      args->items = menu_of({L"back", L"saveAs"});
+      fails(*args);
+      const HRESULT returned = view.context_menu->Invoke(sender, args.get());
+      return {returned, args->handled == TRUE, args->items->items.empty()};
+    }
+    case Event::document_request: {
+      if (!c.let_through) {
+        auto navigation = make_fake<FakeNavigationStarting>();
+        navigation->uri = target;
+        EXPECT_EQ(view.navigation->Invoke(sender, navigation.get()), S_OK);
+      }
+      auto args = make_fake<FakeResourceRequested>();
+      args->request->uri = target;
+      // The window's environment cannot make a response: the web view's own
+      // environment, a second one here, makes it.
+      auto own = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment());
+      if (std::string_view(c.call) == "CreateWebResourceResponse") {
+        environment.fail(c.call, E_FAIL, c.times);
+        view.environment = ComPtr<ICoreWebView2Environment>::share(own.get());
+      } else {
+        args->fail(c.call, E_FAIL, c.times);  // its own, or its request's
+      }
+      const HRESULT returned = view.resource_requested->Invoke(sender, args.get());
+      const auto* response = static_cast<const FakeResponse*>(args->response.get());
+      return {returned, response != nullptr && response->status == 204, view.stops == 1};
+    }
+  }
+  return {E_UNEXPECTED, false, false};
+}
+
+class FailingEventCall : public Window, public ::testing::WithParamInterface<FailingCall> {};
+
+TEST_P(FailingEventCall, RefusesTheRequestOrNeverSaysItWasAnswered) {
+  const FailingCall& c = GetParam();
+  Application app{AppContext{}};
+  auto environment = ready_environment();
+  auto made = WebviewWindow::create(app, lenient_window(app), *environment, std::nullopt, no_renewal);
+  ASSERT_TRUE(made.has_value()) << made.error().description;
+  const Outcome outcome = raise(*environment, c);
+  switch (c.expect) {
+    case Expect::refused:
+      EXPECT_EQ(outcome.returned, S_OK);
+      EXPECT_TRUE(outcome.refused) << "the request was not refused";
+      break;
+    case Expect::unanswered:
+      EXPECT_TRUE(FAILED(outcome.returned)) << "success returned for an event left unanswered";
+      EXPECT_FALSE(outcome.refused);
+      EXPECT_TRUE(outcome.last_resort) << "what was left to do was not done";
+      break;
+  }
+  made->reset();
+  run_pending_messages();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailingEventCall,
+    ::testing::Values(
+        FailingCall{Event::navigation, "get_Uri", -1, true, Expect::refused},
+        FailingCall{Event::navigation, "put_Cancel", 1, false, Expect::refused},
+        FailingCall{Event::navigation, "put_Cancel", -1, false, Expect::unanswered},
+        FailingCall{Event::new_window, "GetDeferral", -1, true, Expect::refused},
+        FailingCall{Event::new_window, "get_Uri", -1, true, Expect::refused},
+        FailingCall{Event::new_window, "put_Handled", 1, true, Expect::refused},
+        FailingCall{Event::new_window, "put_Handled", -1, true, Expect::unanswered},
+        FailingCall{Event::new_window, "put_Handled", -1, true, Expect::unanswered, "GetDeferral"},
+        FailingCall{Event::permission, "get_PermissionKind", -1, true, Expect::refused},
+        FailingCall{Event::permission, "put_State", 1, true, Expect::refused},
+        FailingCall{Event::permission, "put_State", -1, true, Expect::unanswered},
+        FailingCall{Event::screen_capture, "put_Cancel", 1, false, Expect::refused},
+        FailingCall{Event::screen_capture, "put_Cancel", -1, false, Expect::unanswered},
+        FailingCall{Event::download, "put_Handled", 1, true, Expect::refused},
+        FailingCall{Event::download, "put_Handled", -1, true, Expect::unanswered},
+        FailingCall{Event::download, "get_DownloadOperation", -1, true, Expect::refused},
+        FailingCall{Event::download, "download get_Uri", -1, true, Expect::refused},
+        FailingCall{Event::download, "get_ResultFilePath", -1, true, Expect::refused},
+        FailingCall{Event::download, "put_ResultFilePath", -1, true, Expect::refused},
+        FailingCall{Event::download, "put_Cancel", 1, false, Expect::refused},
+        FailingCall{Event::download, "put_Cancel", -1, false, Expect::unanswered},
+        FailingCall{Event::authentication, "get_Uri", -1, true, Expect::refused},
+        FailingCall{Event::authentication, "put_Cancel", 1, false, Expect::refused},
+        FailingCall{Event::authentication, "put_Cancel", -1, false, Expect::unanswered},
+        FailingCall{Event::certificate, "get_RequestUri", -1, true, Expect::refused},
+        FailingCall{Event::certificate, "put_Action", 1, true, Expect::refused},
+        FailingCall{Event::certificate, "put_Action", -1, true, Expect::unanswered},
+        FailingCall{Event::external_scheme, "put_Cancel", 1, true, Expect::refused},
+        FailingCall{Event::external_scheme, "put_Cancel", -1, true, Expect::unanswered},
+        FailingCall{Event::page_save, "put_Cancel", 1, true, Expect::refused},
+        FailingCall{Event::page_save, "put_Cancel", -1, true, Expect::unanswered},
+        FailingCall{Event::context_menu, "get_MenuItems", -1, true, Expect::refused},
+        FailingCall{Event::context_menu, "put_Handled", -1, true, Expect::unanswered, "get_MenuItems"},
+        FailingCall{Event::document_request, "get_ResourceContext", -1, true, Expect::refused},
+        FailingCall{Event::document_request, "get_Request", -1, true, Expect::refused},
+        FailingCall{Event::document_request, "request get_Uri", -1, true, Expect::refused},
+        FailingCall{Event::document_request, "put_Response", 1, false, Expect::refused},
+        FailingCall{Event::document_request, "put_Response", -1, false, Expect::unanswered},
+        FailingCall{Event::document_request, "CreateWebResourceResponse", -1, false, Expect::refused}));
+
 // Every setting and registration of the web view carries a promise: one the
 // engine refuses leaves no window, and the start fails with its Russian
 // reason and HRESULT.
@@ -926,6 +1154,123 @@ TEST_F(Window, SettingOrHandlerTheEngineRefusesLeavesNoWindow) {
   auto environment = ready_environment();
   auto made = WebviewWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
   ASSERT_TRUE(made.has_value()) << made.error().description;
+}
+
+// ---- Answers that come late, and the runtime's variables -----------------------------
+
+// The web view the engine makes once the window stopped waiting for it (the
+// event loop was told to end meanwhile) lands in nothing of the window's: it
+// is closed, nothing keeps it, and the next window is made as always.
+TEST_F(Window, WebViewThatComesAfterTheWaitEndedIsClosedAndKeptByNothing) {
+  Application app{AppContext{}};
+  std::vector<std::string> log;
+  auto environment = ready_environment();
+  environment->late = true;
+  auto made = WebviewWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
+  ASSERT_FALSE(made.has_value());
+  EXPECT_NE(made.error().description.find("event loop ended"), std::string::npos) << made.error().description;
+  MSG quit;
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the end of the loop was not kept";
+  EXPECT_EQ(FindWindowW(L"VelmoraWindow", nullptr), nullptr);
+
+  FakeController& late = *environment->controller;
+  const LONG held_before = late.refs;
+  environment->complete_late();
+  EXPECT_EQ(late.closed, 1) << "the late web view was not closed";
+  EXPECT_EQ(late.refs, held_before) << "something keeps the late web view";
+  EXPECT_TRUE(late.webview->added.empty()) << "handlers were added to the late web view";
+
+  environment->late = false;
+  environment->controller = make_fake<FakeController>();
+  auto next = WebviewWindow::create(app, main_window(app, log), *environment, std::nullopt, no_renewal);
+  ASSERT_TRUE(next.has_value()) << next.error().description;
+  EXPECT_EQ(environment->controller->webview->added, every_handler_once);
+}
+
+// The same for the environment: one that comes after the start gave up is
+// not taken for the application's, and the next start makes its own.
+TEST_F(Window, EnvironmentThatComesAfterTheWaitEndedIsNotKept) {
+  std::vector<ComPtr<FakeEnvironment>> environments;
+  ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> held;
+  Application app{test_context(), [&](PCWSTR, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+                    environments.push_back(ready_environment());
+                    if (environments.size() == 1) {
+                      held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(done);
+                      PostQuitMessage(0);
+                      return S_OK;
+                    }
+                    return done->Invoke(S_OK, environments.back().get());
+                  }};
+  std::vector<std::string> log;
+  {
+    DialogWatch dialogs;
+    auto first = app.build_window(main_window(app, log));
+    ASSERT_FALSE(first.has_value());
+    EXPECT_NE(first.error().description.find("event loop ended"), std::string::npos) << first.error().description;
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  }
+  ASSERT_TRUE(held);
+  FakeEnvironment& late = *environments.front();
+  const LONG held_before = late.refs;
+  EXPECT_EQ(held->Invoke(S_OK, &late), S_OK);
+  held.reset();
+  EXPECT_EQ(late.refs, held_before) << "the application keeps the late environment";
+
+  auto second = app.build_window(main_window(app, log));
+  ASSERT_TRUE(second.has_value()) << second.error().description;
+  ASSERT_EQ(environments.size(), 2u) << "the late environment was used";
+  EXPECT_EQ(late.created, 0);
+  EXPECT_EQ(environments.back()->created, 1);
+  SendMessageW(FindWindowW(L"VelmoraWindow", nullptr), WM_CLOSE, 0, 0);
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+// The runtime would take a debugging port, another browser or another
+// profile from these: none of them, in any case of its name, is left in
+// the process when its environment is made; other variables stay.
+TEST_F(Window, TheRuntimesVariablesAreGoneBeforeItsEnvironmentIsMade) {
+  const std::pair<const wchar_t*, const wchar_t*> engine[] = {
+      {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--remote-debugging-port=9222"},
+      {L"webview2_browser_executable_folder", L"C:\\elsewhere"},
+      {L"WebView2_User_Data_Folder", L"C:\\another-profile"},
+      {L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"1"},
+      {L"WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER", L"pipe"},
+      {L"WEBVIEW2_A_LATER_ONE", L"x"},
+  };
+  const wchar_t* const kept[] = {L"WEBVIEW2", L"VELMORA_WEBVIEW2_X", L"XWEBVIEW2_Y"};
+  for (const auto& [name, value] : engine) ASSERT_TRUE(SetEnvironmentVariableW(name, value));
+  for (const wchar_t* name : kept) ASSERT_TRUE(SetEnvironmentVariableW(name, L"kept"));
+
+  // What the runtime would read, as the process's environment holds it when
+  // the environment is asked for.
+  std::vector<std::wstring> seen;
+  std::vector<ComPtr<FakeEnvironment>> environments;
+  Application app{test_context(), [&](PCWSTR, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+                    wchar_t* block = GetEnvironmentStringsW();
+                    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+                      seen.emplace_back(entry);
+                    }
+                    FreeEnvironmentStringsW(block);
+                    environments.push_back(ready_environment());
+                    return done->Invoke(S_OK, environments.back().get());
+                  }};
+  std::vector<std::string> log;
+  auto built = app.build_window(main_window(app, log));
+  ASSERT_TRUE(built.has_value()) << built.error().description;
+  ASSERT_FALSE(seen.empty());
+  for (const std::wstring& entry : seen) {
+    EXPECT_FALSE(entry.size() >= 9 && CompareStringOrdinal(entry.c_str(), 9, L"WEBVIEW2_", 9, TRUE) == CSTR_EQUAL)
+        << "the runtime would see " << to_utf8(entry);
+  }
+  for (const wchar_t* name : kept) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), std::wstring(name) + L"=kept"), seen.end()) << to_utf8(name);
+    SetEnvironmentVariableW(name, nullptr);
+  }
+  SendMessageW(FindWindowW(L"VelmoraWindow", nullptr), WM_CLOSE, 0, 0);
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 // The runtime's version, checked once at start: older than the one whose
