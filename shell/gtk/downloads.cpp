@@ -113,7 +113,7 @@ std::filesystem::path proposed_destination(std::string_view suggested_name) {
   const gchar* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   const std::filesystem::path folder =
       download_folder(configured != nullptr ? configured : "", std::filesystem::path(g_get_home_dir()));
-  return free_destination(folder, safe_download_name(suggested_name), [](const std::filesystem::path& candidate) {
+  return free_destination(folder, std::filesystem::path(safe_download_name(suggested_name)), [](const std::filesystem::path& candidate) {
     std::error_code error;
     // Free only when known not to be there: a name that cannot be looked at counts as taken.
     return std::filesystem::symlink_status(candidate, error).type() != std::filesystem::file_type::not_found;

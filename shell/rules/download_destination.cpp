@@ -27,14 +27,14 @@ std::filesystem::path download_folder(std::string_view configured, const std::fi
   return folder;
 }
 
-std::filesystem::path free_destination(const std::filesystem::path& folder, const std::string& name,
+std::filesystem::path free_destination(const std::filesystem::path& folder, const std::filesystem::path& name,
                                        const std::function<bool(const std::filesystem::path&)>& taken) {
   std::filesystem::path candidate = folder / name;
-  const std::filesystem::path as_path(name);
-  const std::string stem = as_path.stem().string();
-  const std::string extension = as_path.extension().string();
   for (int n = 1; taken(candidate) && n < 10000; ++n) {
-    candidate = folder / (stem + " (" + std::to_string(n) + ")" + extension);
+    std::filesystem::path numbered = name.stem();
+    numbered += " (" + std::to_string(n) + ")";
+    numbered += name.extension();
+    candidate = folder / numbered;
   }
   return candidate;
 }

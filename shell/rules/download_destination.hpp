@@ -26,8 +26,10 @@ namespace velmora::shell {
 [[nodiscard]] std::filesystem::path download_folder(std::string_view configured, const std::filesystem::path& home);
 
 // `folder / name`, or "name (n).ext" with the first n from 1 that `taken`
-// says is free; past 9999 taken names, the last one tried.
-[[nodiscard]] std::filesystem::path free_destination(const std::filesystem::path& folder, const std::string& name,
+// says is free; past 9999 taken names, the last one tried. The name is a
+// path so that each platform hands it over in its own encoding.
+[[nodiscard]] std::filesystem::path free_destination(const std::filesystem::path& folder,
+                                                     const std::filesystem::path& name,
                                                      const std::function<bool(const std::filesystem::path&)>& taken);
 
 }  // namespace velmora::shell

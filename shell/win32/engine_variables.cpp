@@ -6,16 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "shell/rules/engine_environment.hpp"
 #include "shell/win32/error.hpp"
 #include "shell/win32/text.hpp"
 
 namespace velmora::shell::win32 {
 
 bool is_engine_variable(std::wstring_view name) noexcept {
-  constexpr std::wstring_view prefix = L"WEBVIEW2_";
-  return name.size() >= prefix.size() &&
-         CompareStringOrdinal(name.data(), static_cast<int>(prefix.size()), prefix.data(),
-                              static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+  // The runtime's names are ASCII; a name that is not cannot be one of them.
+  try {
+    std::string ascii;
+    for (const wchar_t c : name) {
+      if (c > 0x7f) return false;
+      ascii.push_back(static_cast<char>(c));
+    }
+    return is_engine_switch(Engine::webview2, ascii);
+  } catch (...) {
+    return true;  // no memory to tell: removed, which costs nothing the program needs
+  }
 }
 
 namespace {

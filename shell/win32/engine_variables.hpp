@@ -15,8 +15,9 @@
 
 namespace velmora::shell::win32 {
 
-// Whether an environment variable's name is one of the runtime's: it starts
-// with WEBVIEW2_, in any case (the system's names are case-insensitive).
+// Whether an environment variable's name is one of the runtime's
+// (engine_environment.hpp): it starts with WEBVIEW2_, in any case (the
+// system's names are case-insensitive).
 [[nodiscard]] bool is_engine_variable(std::wstring_view name) noexcept;
 
 // Removes every such variable from this process's environment; nothing is

@@ -3,10 +3,13 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "shell/rules/backend.hpp"
+#include "shell/rules/download_destination.hpp"
 #include "shell/rules/engine_url.hpp"
 #include "shell/rules/menu_keys.hpp"
 #include "shell/rules/refusal.hpp"
@@ -262,7 +265,18 @@ std::expected<DownloadStart, HRESULT> apply_download_start(ICoreWebView2Download
   if (HRESULT hr = download->get_Uri(uri.put()); FAILED(hr)) return std::unexpected(hr);
   if (HRESULT hr = args.get_ResultFilePath(proposed.put()); FAILED(hr)) return std::unexpected(hr);
   std::filesystem::path destination(proposed.str());
-  const std::filesystem::path before = destination;
+  // The runtime's folder, under a name made harmless as on every platform
+  // (download_destination.hpp), numbered should that name be taken.
+  const std::string suggested = to_utf8(destination.filename().wstring());
+  if (const std::string safe = safe_download_name(suggested); safe != suggested) {
+    destination = free_destination(destination.parent_path(), std::filesystem::path(to_wide(safe)),
+                                   [](const std::filesystem::path& candidate) {
+                                     std::error_code error;
+                                     return std::filesystem::symlink_status(candidate, error).type() !=
+                                            std::filesystem::file_type::not_found;
+                                   });
+  }
+  const std::filesystem::path before(proposed.str());
   if (ask_download_start(parse_engine_url(uri.str()), policy, view, destination) == DownloadVerdict::refuse) {
     if (HRESULT hr = args.put_Cancel(TRUE); FAILED(hr)) return std::unexpected(hr);
     return DownloadStart::refused;

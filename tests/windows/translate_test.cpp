@@ -280,6 +280,32 @@ TEST(DownloadStart, SavedWhereThePolicyLeavesTheDestination) {
   EXPECT_EQ(args->result_path_set, std::wstring(L"C:\\elsewhere\\b"));
 }
 
+// The runtime's folder stays; a name the shell or the desktop would read by
+// itself, or one with a folder in it, is saved under its harmless form.
+TEST(DownloadStart, AHiddenOrFolderNameIsSavedUnderItsHarmlessForm) {
+  const struct {
+    const wchar_t* proposed;
+    std::optional<std::wstring> saved;  // none: the runtime's path is kept
+  } cases[] = {
+      {L"C:\\Users\\u\\Downloads\\.bash_login", L"C:\\Users\\u\\Downloads\\bash_login"},
+      {L"C:\\Users\\u\\Downloads\\..hidden.txt", L"C:\\Users\\u\\Downloads\\hidden.txt"},
+      {L"C:\\Users\\u\\Downloads\\ .profile", L"C:\\Users\\u\\Downloads\\profile"},
+      {L"C:\\Users\\u\\Downloads\\Отчёт.pdf", std::nullopt},
+      {L"C:\\Users\\u\\Downloads\\report.pdf", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto args = make_fake<FakeDownloadStarting>();
+    args->download->uri = L"https://app.velmora.ru/file";
+    args->proposed_path = c.proposed;
+    std::vector<Notice> notices;
+    DownloadHandler policy = recording(notices, true);
+    EXPECT_EQ(apply_download_start(*args, policy, WebviewHandle{}), DownloadStart::saving);
+    EXPECT_EQ(args->result_path_set, c.saved);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].destination, std::filesystem::path(c.saved.value_or(c.proposed)));
+  }
+}
+
 TEST(DownloadStart, UnparsableUrlIsRefusedWithoutAsking) {
   auto args = make_fake<FakeDownloadStarting>();
   args->download->uri = L"not a url";
