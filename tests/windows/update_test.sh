@@ -244,7 +244,9 @@ case_name=update
 for library in winhttp wintrust crypt32 bcrypt; do cp "$planted" "$dir/$library.dll"; done
 state 0 0
 publish 16
-run_updater
+# Wine takes its own copy of these wherever another lies, unless told "n,b":
+# then it looks for them as Windows does, the program's own folder first.
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winhttp,wintrust,crypt32,bcrypt=n,b" run_updater
 [ ! -e "$dir/planted-library-loaded" ] || fail "velmora-update.exe loaded a library from its own folder"
 log_says "installed $newer"
 requested "/velmora/update.txt /velmora/velmora-$newer-x64.exe "
