@@ -111,6 +111,13 @@ std::expected<void, Refusal> check_installer_url(std::string_view installer, std
     return refuse(Reason::not_vendor_host, "the installer is not on " + from->host);
   }
   if (!to->username.empty() || to->password) return refuse(Reason::not_vendor_host, "the installer's address carries credentials");
+  // Written exactly as the parser writes it, or refused: a text the parser
+  // had to normalise ("\" read as "/", no "/" before a "?" or "#") is one
+  // that another reader may take for an address on another host, as Wine's
+  // WinHTTP does with "https://download.velmora.ru?@evil.example/x.exe".
+  if (const std::string plain = to->href(); plain != installer) {
+    return refuse(Reason::not_vendor_host, "the installer's address is not written as the URL parser writes it (" + plain + ")");
+  }
   return {};
 }
 

@@ -33,9 +33,15 @@ ManifestDPIAware true
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
-; An earlier installation is upgraded where it is, whatever folder was chosen.
-InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
-InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+; Always this folder in the user's own profile, which only the user (and
+; the computer's administrators) may write to. A folder elsewhere, such as
+; C:\Velmora, inherits "Authenticated Users: Modify" from the drive's root:
+; another user could replace the program, or put a DLL beside it, and the
+; Start-menu shortcut would run it. So there is no folder page, and neither
+; /D= nor an earlier installation elsewhere moves it (.onInit).
+!define INSTALL_FOLDER "$LOCALAPPDATA\Programs\${PRODUCT}"
+InstallDir "${INSTALL_FOLDER}"
+Var EarlierLocation
 BrandingText "${PRODUCT} ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
@@ -53,7 +59,6 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "${PUBLISHER}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\velmora.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить ${PRODUCT}"
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 
@@ -64,6 +69,31 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_UNPAGE_FINISH
 
 !insertmacro MUI_LANGUAGE "Russian"
+
+Function .onInit
+  SetShellVarContext current
+  ; /D= has set $INSTDIR by now; the fixed folder replaces it.
+  StrCpy $INSTDIR "${INSTALL_FOLDER}"
+  ReadRegStr $EarlierLocation HKCU "${UNINSTALL_KEY}" "InstallLocation"
+FunctionEnd
+
+; An earlier version that was installed in another folder (its installer let
+; the user choose one) moves here: its files there go, so that nothing is
+; left to start from a folder others may write to. Only the files an
+; installation puts there, and the folder only when it is then empty.
+Function RemoveEarlierLocation
+  ${If} $EarlierLocation == ""
+  ${OrIf} $EarlierLocation == $INSTDIR
+    Return
+  ${EndIf}
+  DetailPrint "Удаление прежней установки из папки $EarlierLocation"
+  Delete "$EarlierLocation\velmora.exe"
+  Delete "$EarlierLocation\velmora-update.exe"
+  Delete "$EarlierLocation\velmora-update.exe.old"
+  Delete "$EarlierLocation\WebView2Loader.dll"
+  Delete "$EarlierLocation\uninstall.exe"
+  RMDir "$EarlierLocation"
+FunctionEnd
 
 ; The web view's runtime counts as installed when one of its registration
 ; keys carries a version above 0.0.0.0 (the keys its loader reads). Sets $R0
@@ -125,6 +155,7 @@ Section "${PRODUCT}" main
   File "${STAGE}\velmora-update.exe"
   Delete "$INSTDIR\velmora-update.exe.old"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  Call RemoveEarlierLocation
   ; The shortcut starts the updater, which starts the client at once and
   ; looks for a new version in the background.
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\velmora-update.exe" "" "$INSTDIR\velmora.exe" 0

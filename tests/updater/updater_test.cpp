@@ -8,9 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "updater/address.hpp"
 #include "updater/feed.hpp"
+#include "updater/policy.hpp"
 #include "updater/sha256.hpp"
 #include "updater/state.hpp"
+#include "url/url.hpp"
 
 namespace velmora::update {
 namespace {
@@ -280,6 +283,15 @@ INSTANTIATE_TEST_SUITE_P(
                  .edit_feed = [](Feed& f) { f.installer_url = "https://user@download.velmora.ru/v.exe"; }},
         FeedCase{.name = "installer_address_unparsable", .reason = Reason::not_vendor_host,
                  .edit_feed = [](Feed& f) { f.installer_url = "https://[::1/v.exe"; }},
+        // Addresses on the feed's host that Wine's WinHTTP read as ones on evil.example.
+        FeedCase{.name = "installer_address_fragment_at", .reason = Reason::not_vendor_host,
+                 .edit_feed = [](Feed& f) { f.installer_url = "https://download.velmora.ru#@evil.example/x.exe"; }},
+        FeedCase{.name = "installer_address_query_at", .reason = Reason::not_vendor_host,
+                 .edit_feed = [](Feed& f) { f.installer_url = "https://download.velmora.ru?@evil.example/x.exe"; }},
+        FeedCase{.name = "installer_address_backslash_at", .reason = Reason::not_vendor_host,
+                 .edit_feed = [](Feed& f) { f.installer_url = "https://download.velmora.ru\\@evil.example/x.exe"; }},
+        FeedCase{.name = "installer_address_not_serialised", .reason = Reason::not_vendor_host,
+                 .edit_feed = [](Feed& f) { f.installer_url = "https://download.velmora.ru/a/../v.exe"; }},
         FeedCase{.name = "installer_at_an_ip_address", .reason = Reason::not_vendor_host,
                  .edit_feed = [](Feed& f) { f.installer_url = "https://192.0.2.1/v.exe"; },
                  .edit_check = [](FeedCheck& c) { c.feed_url = "https://192.0.2.1/update.txt"; }},
@@ -336,6 +348,123 @@ TEST(State, AChecksIsDueOnceADayOrWhenTheClockWentBack) {
   EXPECT_FALSE(check_due(checked, now + seconds_between_checks - 1));
   EXPECT_TRUE(check_due(checked, now + seconds_between_checks));
   EXPECT_TRUE(check_due(checked, now - 1));
+}
+
+// WinHttpCrackUrl as Wine's reads an address: the authority runs from
+// "://" to the first "/" ("?", "#" and "\" do not end it), user info to
+// an "@" in it, the host to a ":".
+CrackedAddress crack_as_wine(std::string_view text) {
+  CrackedAddress out;
+  const auto colon_slashes = text.find("://");
+  out.https = text.substr(0, colon_slashes) == "https";
+  std::string_view authority = text.substr(colon_slashes + 3);
+  authority = authority.substr(0, authority.find('/'));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    out.has_user_info = at > 0;
+    authority.remove_prefix(at + 1);
+  }
+  const auto colon = authority.find(':');
+  out.host = std::string(authority.substr(0, colon));
+  out.port = colon == std::string_view::npos ? 443 : static_cast<std::uint16_t>(std::stoi(std::string(authority.substr(colon + 1))));
+  return out;
+}
+
+// An installer's address: what WinHTTP is given (the parser's
+// serialisation, on which Wine's cracker and the parser agree), or a
+// refusal. Raw, Wine's cracker read the first three on evil.example (the
+// feed refuses them before: they are not written as the parser writes).
+struct AddressCase {
+  std::string_view name, address;
+  std::string_view request;  // empty: refused
+};
+void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
+
+class Address : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(Address, GoesToTheParsersHostOrIsRefused) {
+  const AddressCase& c = GetParam();
+  const auto parsed = url::parse(c.address);
+  ASSERT_TRUE(parsed) << c.address;
+  auto result = request_address(*parsed);
+  if (result) {
+    if (auto agreed = check_cracked(*parsed, crack_as_wine(*result)); !agreed) result = std::unexpected(agreed.error());
+  }
+  if (c.request.empty()) {
+    ASSERT_FALSE(result) << "went to " << *result;
+    EXPECT_FALSE(result.error().empty());
+  } else {
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, c.request);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Address,
+    ::testing::Values(
+        AddressCase{"fragment_at", "https://download.velmora.ru#@evil.example/x.exe", ""},
+        AddressCase{"query_at", "https://download.velmora.ru?@evil.example/x.exe",
+                    "https://download.velmora.ru/?@evil.example/x.exe"},
+        AddressCase{"backslash_at", "https://download.velmora.ru\\@evil.example/x.exe",
+                    "https://download.velmora.ru/@evil.example/x.exe"},
+        AddressCase{"plain", "https://download.velmora.ru/windows/velmora-0.1.1-x64.exe",
+                    "https://download.velmora.ru/windows/velmora-0.1.1-x64.exe"},
+        AddressCase{"with_a_query", "https://download.velmora.ru/v.exe?channel=stable",
+                    "https://download.velmora.ru/v.exe?channel=stable"},
+        // Raw, WinHTTP would read the host in capitals and the dot segment.
+        AddressCase{"serialised", "HTTPS://Download.Velmora.RU:443/a/../v.exe", "https://download.velmora.ru/v.exe"},
+        AddressCase{"another_port", "https://download.velmora.ru:8443/v.exe", "https://download.velmora.ru:8443/v.exe"},
+        AddressCase{"http", "http://download.velmora.ru/v.exe", ""},
+        AddressCase{"credentials", "https://user:secret@download.velmora.ru/v.exe", ""},
+        AddressCase{"ip_address", "https://192.0.2.1/v.exe", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Address, AnyDisagreementOfTheCrackerIsRefused) {
+  const auto parsed = url::parse("https://download.velmora.ru/v.exe");
+  ASSERT_TRUE(parsed);
+  const CrackedAddress agreeing{true, "download.velmora.ru", 443, false};
+  EXPECT_TRUE(check_cracked(*parsed, agreeing));
+  const std::pair<std::string_view, std::function<void(CrackedAddress&)>> disagreements[] = {
+      {"host", [](CrackedAddress& c) { c.host = "evil.example"; }},
+      {"host_case", [](CrackedAddress& c) { c.host = "Download.velmora.ru"; }},
+      {"port", [](CrackedAddress& c) { c.port = 8443; }},
+      {"scheme", [](CrackedAddress& c) { c.https = false; }},
+      {"user_info", [](CrackedAddress& c) { c.has_user_info = true; }},
+  };
+  for (const auto& [name, edit] : disagreements) {
+    CrackedAddress cracked = agreeing;
+    edit(cracked);
+    const auto result = check_cracked(*parsed, cracked);
+    ASSERT_FALSE(result) << name;
+    EXPECT_NE(result.error().find("download.velmora.ru:443"), std::string::npos) << result.error();
+  }
+}
+
+// Only no value or a REG_DWORD 0 leaves updates on.
+TEST(Policy, AnythingButAZeroDwordTurnsUpdatesOff) {
+  const auto bytes = [](std::initializer_list<std::uint8_t> b) { return std::vector<std::uint8_t>(b); };
+  constexpr std::uint32_t sz = 1, binary = 3, dword = 4, dword_big_endian = 5, multi_sz = 7, qword = 11;
+  const struct {
+    std::string_view name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+    UpdatePolicy expected;
+  } cases[] = {
+      {"dword_0", dword, bytes({0, 0, 0, 0}), UpdatePolicy::allowed},
+      {"dword_1", dword, bytes({1, 0, 0, 0}), UpdatePolicy::disabled},
+      {"dword_high_byte", dword, bytes({0, 0, 0, 1}), UpdatePolicy::disabled},
+      {"dword_short", dword, bytes({0, 0, 0}), UpdatePolicy::disabled},
+      {"sz_1", sz, bytes({'1', 0, 0, 0}), UpdatePolicy::disabled},
+      {"sz_0", sz, bytes({'0', 0, 0, 0}), UpdatePolicy::disabled},
+      {"sz_empty", sz, bytes({0, 0}), UpdatePolicy::disabled},
+      {"binary_zeros", binary, bytes({0, 0, 0, 0}), UpdatePolicy::disabled},
+      {"big_endian_0", dword_big_endian, bytes({0, 0, 0, 0}), UpdatePolicy::disabled},
+      {"multi_sz_0", multi_sz, bytes({'0', 0, 0, 0, 0, 0}), UpdatePolicy::disabled},
+      {"qword_0", qword, bytes({0, 0, 0, 0, 0, 0, 0, 0}), UpdatePolicy::disabled},
+  };
+  EXPECT_EQ(judge_policy(std::nullopt), UpdatePolicy::allowed);
+  for (const auto& c : cases) {
+    EXPECT_EQ(judge_policy(PolicyValue{c.type, c.data}), c.expected) << c.name;
+  }
 }
 
 }  // namespace

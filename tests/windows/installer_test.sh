@@ -9,9 +9,13 @@
 #  - a newer version installs over it: same folder, one entry, the new version;
 #  - uninstall with the entry's quiet command: program, shortcut and entry
 #    gone, the profile folder (the sign-in) kept;
-#  - run by hand without the runtime: through the wizard's pages with Return,
-#    the notice of where to get the runtime opens over the wizard (a
-#    screenshot is saved), and after OK the installation goes on.
+#  - run by hand without the runtime: one Return on the welcome page starts
+#    the installation (there is no folder page), the notice of where to get
+#    the runtime opens over the wizard (a screenshot is saved), and after OK
+#    the installation goes on;
+#  - the folder is fixed: /D=C:\Elsewhere installs in the same folder all
+#    the same, and an earlier installation in another folder (C:\Earlier)
+#    moves there, its files gone and the user's own ones kept.
 # Usage: with_display.sh installer_test.sh WINE VERSION EXE LOADER IDENTIFIER INSTALLER NEWER_INSTALLER
 #                                          MISSING_RUNTIME_TEST SCREENSHOT_DIR   (WINEPREFIX set)
 # NEWER_INSTALLER: the same build's installer as the next patch version.
@@ -139,9 +143,7 @@ wizard=$(wait_window '^Установка Velmora' 180)
 if [ -z "$wizard" ]; then
   fail "the installer's wizard did not open"
 else
-  xdotool windowfocus --sync "$wizard" key Return   # welcome -> folder
-  sleep 2                                           # let the page change
-  xdotool windowfocus --sync "$wizard" key Return   # install
+  xdotool windowfocus --sync "$wizard" key Return   # welcome -> installing
   notice=
   for _ in $(seq 120); do notice=$(notice_window); [ -n "$notice" ] && break; sleep 1; done
   if [ -z "$notice" ]; then
@@ -158,7 +160,45 @@ fi
 kill "$installer_pid" 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 
+# silent_with_folder FOLDER: the installer silently with /D=FOLDER (which
+# NSIS reads only as the last argument), to its end.
+silent_with_folder() {
+  local status=0
+  "$wine" "$installer" /S "/D=$1" 2>/dev/null || status=$?
+  settle
+  [ "$status" -eq 0 ] || fail "the installer with /D=$1 ended with status $status"
+}
+installed_in_fixed_folder() {
+  [ -f "$dir/velmora.exe" ] && [ -f "$dir/velmora-update.exe" ] || fail "nothing installed in $win_dir"
+  [ "$(reg_value "$key" InstallLocation)" = "$win_dir" ] ||
+    fail "InstallLocation is '$(reg_value "$key" InstallLocation)', expected $win_dir"
+}
+
+case_name=folder_argument
+elsewhere=$(unix_path 'C:\Elsewhere')
+silent_with_folder 'C:\Elsewhere'
+[ ! -e "$elsewhere" ] || fail "/D=C:\Elsewhere put files there: $(ls -A "$elsewhere")"
+installed_in_fixed_folder
+
+case_name=earlier_folder
+earlier=$(unix_path 'C:\Earlier')
+mkdir -p "$earlier"
+for f in velmora.exe velmora-update.exe WebView2Loader.dll uninstall.exe; do echo "earlier $f" >"$earlier/$f"; done
+echo "the user's own" >"$earlier/notes.txt"
+"$wine" reg add "$key" /v InstallLocation /t REG_SZ /d 'C:\Earlier' /f >/dev/null 2>&1 ||
+  fail "could not record the earlier installation"
+status=0
+nsis_silent "$installer" || status=$?
+[ "$status" -eq 0 ] || fail "the installer ended with status $status"
+installed_in_fixed_folder
+left=$(cd "$earlier" && ls -A | tr '\n' ' ')
+[ "$left" = "notes.txt " ] || fail "C:\Earlier holds '$left', expected only the user's notes.txt"
+shortcut_target=$(strings -a "$shortcut" | grep -iF 'velmora-update.exe' || true)
+grep -qiF "$win_dir\velmora-update.exe" <<<"$shortcut_target" ||
+  fail "the shortcut does not point at $win_dir\velmora-update.exe: $shortcut_target"
+
 case_name=
 finish
 echo "per-user installer: installed $version, started, upgraded to $newer, uninstalled with the profile kept;" \
-     "by hand without the runtime: the notice, then the installation went on"
+     "by hand without the runtime: no folder page, the notice, then the installation went on;" \
+     "/D= and an earlier folder elsewhere did not move the installation"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The vendor's download host for the updater's test: HTTPS on port 443 of
 this network namespace, serving a folder, every request's path appended to a
-log (the test reads it to see what the updater asked for).
+log (the test reads it to see what the updater asked for), after the host it
+was asked of when that is not localhost.
 Usage: update_server.py FOLDER CERT KEY LOG READY_FILE"""
 import http.server
 import socket
@@ -16,8 +17,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().__init__(*args, directory=folder, **kwargs)
 
     def send_head(self):
+        host = self.headers.get("Host", "")
         with open(log, "a", encoding="utf-8") as out:
-            out.write(self.path + "\n")
+            out.write(("" if host == "localhost" else host) + self.path + "\n")
         # Always the file as it is now: a test re-publishes within a second.
         del self.headers["If-Modified-Since"]
         return super().send_head()

@@ -5,16 +5,24 @@
 # Wine's TLS reads). velmora-update.exe here is built with development feed
 # keys made for the test build; the installers carry it as the shipped ones
 # carry theirs. One Wine prefix, 0.1.0 installed per user:
-#  - the policy value UpdatesDisabled: no request at all;
+#  - the policy value UpdatesDisabled of any type but a REG_DWORD 0: no
+#    request at all; a REG_DWORD 0: updates stay on;
 #  - a feed signed with another key, a replayed older serial, an expired
 #    feed, an installer swapped on the server: refused, 0.1.0 kept, nothing
 #    run; the third failure in a row tells the user where to download by hand;
-#  - the feed offers 0.1.1: downloaded, verified, installed silently; the
-#    uninstall entry shows 0.1.1, the profile folder is untouched; the same
-#    feed again: nothing downloaded;
+#  - an installer's address that the URL parser reads on localhost and
+#    Wine's WinHTTP, given it as it stands, on another host (elsewhere.test,
+#    served here too): the feed is refused, nothing asked of either host;
+#  - the feed offers 0.1.1, with libraries named like winhttp.dll and the
+#    other system ones put beside the updater: downloaded, verified,
+#    installed silently, those libraries never loaded; the uninstall entry
+#    shows 0.1.1, the profile folder is untouched; the same feed again:
+#    nothing downloaded;
 #  - a running client (the real velmora.exe, held open by its missing-runtime
 #    dialog): the 0.1.1 installer run by hand silently waits for it to close
-#    and then installs; started as the Start-menu shortcut starts it, the
+#    and then installs; while the updater waits for the client, the policy
+#    turns updates off, or the feed expires: nothing installed when the
+#    client closes; started as the Start-menu shortcut starts it, the
 #    updater starts the client at once, downloads, and installs after the
 #    client has closed;
 #  - a per-machine MSI installation: its updater downloads nothing;
@@ -22,9 +30,12 @@
 #    and one signed by another certificate are refused; one signed by the
 #    pinned signer is installed.
 # Usage: update_test.sh WINE SIGN_FEED VERSION IDENTIFIER INSTALLERS UPDATER KEY KEY_SPARE SERVER SCREENSHOT_DIR PART
+#                       PLANTED_LIBRARY
 # PART: "feed" (the policy, the refusals, the update and what follows it) or
 # "install" (the running client, the MSI, the signing build); each part
 # starts from a prefix of its own, so the two run side by side.
+# PLANTED_LIBRARY: a DLL that exports nothing and, once loaded, leaves the
+# file planted-library-loaded beside itself.
 #        (WINEPREFIX set; run as root)
 # INSTALLERS holds the installers, built beforehand: VERSION/ and NEWER/
 # (the next patch version) carrying UPDATER; signed/ (both versions) and
@@ -43,6 +54,7 @@ case ${VELMORA_UPDATE_SANDBOX:-} in
     exec env VELMORA_UPDATE_SANDBOX=display bash "$(dirname "$0")/with_display.sh" bash "$0" "$@" ;;
 esac
 wine=$1 sign_feed=$2 version=$3 identifier=$4 installers=$5 updater=$6 key=$7 spare=$8 server=$9 shots=${10} part=${11}
+planted=${12}
 case $part in feed | install) ;; *) echo "PART must be feed or install, got '$part'"; exit 2 ;; esac
 . "$(dirname "$0")/wine_lib.sh"
 . "$(dirname "$0")/x_lib.sh"
@@ -63,11 +75,14 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/ca.key" -out "$work/ca.
   -subj "/CN=Velmora update test CA" -addext basicConstraints=critical,CA:TRUE \
   -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
 openssl req -newkey rsa:2048 -nodes -keyout "$work/server.key" -out "$work/server.csr" -subj /CN=localhost 2>/dev/null
-printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$work/server.ext"
+# Also valid for elsewhere.test, the other host of an address read two ways.
+printf 'subjectAltName=DNS:localhost,DNS:elsewhere.test\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$work/server.ext"
 openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
   -out "$work/server.pem" -days 2 -extfile "$work/server.ext" 2>/dev/null
 cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" >"$work/bundle.pem"
 mount --bind "$work/bundle.pem" /etc/ssl/certs/ca-certificates.crt
+{ cat /etc/hosts; echo "127.0.0.2 elsewhere.test"; } >"$work/hosts"
+mount --bind "$work/hosts" /etc/hosts
 www=$work/www
 mkdir -p "$www/velmora"
 requests=$work/requests.log
@@ -98,14 +113,19 @@ install() {  # install INSTALLER: silently, and wait for it
 }
 installed_version() { reg_value "$uninstall_key" DisplayVersion || true; }
 
-# publish SERIAL [KEY] [EXPIRES]: the feed for the newer release, as the
-# vendor's script signs it; EXPIRES (seconds) replaces its expiry, signed again.
+# publish SERIAL [KEY] [EXPIRES] [ADDRESS]: the feed for the newer release,
+# as the vendor's script signs it; EXPIRES (seconds) and ADDRESS replace its
+# expiry and the installer's address (which the script takes plain only),
+# signed again.
 publish() {
-  local serial=$1 signer=${2:-$key} expires=${3:-}
+  local serial=$1 signer=${2:-$key} expires=${3:-} address=${4:-}
   cp "$new_installer" "$www/velmora/"
   VELMORA_FEED_KEY=$signer bash "$sign_feed" "$new_installer" "$new_url" "$serial" >"$work/feed"
-  if [ -n "$expires" ]; then
-    grep -v '^signature=' "$work/feed" | sed "s/^expires=.*/expires=$expires/" >"$work/body"
+  if [ -n "$expires$address" ]; then
+    grep -v '^signature=' "$work/feed" |
+      EXPIRES=$expires ADDRESS=$address awk '/^expires=/ && ENVIRON["EXPIRES"] != "" { $0 = "expires=" ENVIRON["EXPIRES"] }
+                                            /^url=/ && ENVIRON["ADDRESS"] != "" { $0 = "url=" ENVIRON["ADDRESS"] }
+                                            { print }' >"$work/body"
     openssl pkeyutl -sign -inkey "$signer" -rawin -in "$work/body" -out "$work/signature"
     { cat "$work/body"; echo "signature=$(od -An -v -tx1 "$work/signature" | tr -d ' \n')"; } >"$work/feed"
   fi
@@ -142,15 +162,26 @@ mkdir -p "$profile/EBWebView/Default"
 echo "signed in" >"$profile/EBWebView/Default/Cookies"
 profile_before=$(cd "$profile" && find . -type f -exec sha256sum {} + | sort)
 
-case_name=policy
+# The value UpdatesDisabled as administrators may set it: only a REG_DWORD 0
+# leaves updates on (that run goes on to find it checked today).
 publish 10
-state 0 0
-"$wine" reg add 'HKLM\Software\Policies\Velmora' /v UpdatesDisabled /t REG_DWORD /d 1 /f >/dev/null 2>&1
-run_updater
-requested ""
-log_says "turned off by policy"
-still_old
-"$wine" reg delete 'HKLM\Software\Policies\Velmora' /f >/dev/null 2>&1
+while IFS='|' read -r case_name root type value says; do
+  mkdir -p "$data"
+  printf 'highest_serial=0\nlast_check=%s\nfailures=0\n' "$(date +%s)" >"$data/state"
+  "$wine" reg add "$root\\Software\\Policies\\Velmora" /v UpdatesDisabled /t "$type" /d "$value" /f >/dev/null 2>&1 ||
+    fail "could not set the policy"
+  run_updater
+  requested ""
+  log_says "$says"
+  still_old
+  "$wine" reg delete "$root\\Software\\Policies\\Velmora" /f >/dev/null 2>&1 || fail "could not remove the policy"
+done <<'EOT'
+policy_dword_1|HKLM|REG_DWORD|1|turned off by policy: UpdatesDisabled in HKLM.*type 4
+policy_sz_1|HKLM|REG_SZ|1|turned off by policy: UpdatesDisabled in HKLM.*type 1
+policy_sz_0|HKCU|REG_SZ|0|turned off by policy: UpdatesDisabled in HKCU.*type 1
+policy_binary_0|HKLM|REG_BINARY|00000000|turned off by policy: UpdatesDisabled in HKLM.*type 3
+policy_dword_0|HKCU|REG_DWORD|0|checked less than a day ago
+EOT
 
 # refused CASE SERIAL_SEEN REASON SERIAL [KEY] [EXPIRES]: the feed is
 # refused for REASON, nothing but the feed was asked for, 0.1.0 kept.
@@ -178,6 +209,16 @@ log_says "installer refused"
 requested "/velmora/update.txt /velmora/velmora-$newer-x64.exe "
 still_old
 
+# An address the URL parser reads on localhost, and Wine's WinHTTP on
+# elsewhere.test (everything before its "@" taken as user info).
+case_name=address_read_otherwise
+state 0 0
+publish 14 "$key" "" "https://localhost\\@elsewhere.test/velmora/velmora-$newer-x64.exe"
+run_updater
+log_says "feed refused: .*not written as the URL parser writes it"
+requested "/velmora/update.txt "
+still_old
+
 case_name=third_failure
 state 0 2
 publish 15 "$work/stranger.pem"
@@ -198,9 +239,15 @@ log_says "download it by hand"
 still_old
 
 case_name=update
+# Put beside the updater as another user could, in a folder that others
+# may write to: the updater loads the system's own from System32.
+for library in winhttp wintrust crypt32 bcrypt; do cp "$planted" "$dir/$library.dll"; done
 state 0 0
 publish 16
-run_updater
+# Wine takes its own copy of these wherever another lies, unless told "n,b":
+# then it looks for them as Windows does, the program's own folder first.
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winhttp,wintrust,crypt32,bcrypt=n,b" run_updater
+[ ! -e "$dir/planted-library-loaded" ] || fail "velmora-update.exe loaded a library from its own folder"
 log_says "installed $newer"
 requested "/velmora/update.txt /velmora/velmora-$newer-x64.exe "
 [ "$(installed_version)" = "$newer" ] || fail "the installed version is $(installed_version), expected $newer"
@@ -257,6 +304,45 @@ else
   settle
   [ "$(installed_version)" = "$newer" ] || fail "after the client closed, $(installed_version) is installed"
 fi
+
+# after_wait CASE EXPECTED_LOG ACTION...: the updater (--check) finds the
+# newer version while the client runs and waits; ACTION runs meanwhile;
+# once the client closes, the updater says EXPECTED_LOG and installs nothing.
+after_wait() {
+  case_name=$1
+  local says=$2
+  shift 2
+  start_client
+  local dialog
+  dialog=$(client_dialog)
+  [ -n "$dialog" ] || { fail "the client did not start"; return; }
+  "$wine" "$dir/velmora-update.exe" --check 2>/dev/null &
+  local updater_pid=$!
+  for _ in $(seq 120); do grep -q "waiting for Velmora to close" "$data/update.log" 2>/dev/null && break; sleep 1; done
+  log_says "waiting for Velmora to close"
+  "$@"
+  close_client "$dialog"
+  timeout 120 tail --pid="$updater_pid" -f /dev/null || fail "the updater did not end after the client closed"
+  settle
+  log_says "$says"
+  still_old
+}
+turn_updates_off() {
+  "$wine" reg add 'HKCU\Software\Policies\Velmora' /v UpdatesDisabled /t REG_SZ /d 1 /f >/dev/null 2>&1 ||
+    fail "could not set the policy"
+}
+wait_past() { while [ "$(date +%s)" -le "$1" ]; do sleep 1; done; }
+
+install "$old_installer"
+state 0 0
+publish 18
+after_wait disabled_while_waiting "not installed: updates were turned off by policy while Velmora was open" turn_updates_off
+"$wine" reg delete 'HKCU\Software\Policies\Velmora' /f >/dev/null 2>&1 || fail "could not remove the policy"
+# A feed valid for long enough to be fetched, which expires during the wait.
+expires=$(( $(date +%s) + 45 ))
+state 0 0
+publish 18 "$key" "$expires"
+after_wait expired_while_waiting "not installed: the feed expired while Velmora was open" wait_past "$expires"
 
 case_name=shortcut_start
 install "$old_installer"

@@ -9,11 +9,7 @@
 //   velmora-update.exe --check    check and install without starting it
 #include <windows.h>
 #include <shlobj.h>
-#include <softpub.h>
 #include <tlhelp32.h>
-#include <wincrypt.h>
-#include <winhttp.h>
-#include <wintrust.h>
 
 #include <cstdio>
 #include <ctime>
@@ -24,18 +20,20 @@
 #include <string_view>
 #include <vector>
 
+#include "http_target.hpp"
 #include "shell/win32/text.hpp"
+#include "system_libraries.hpp"
 #include "update_settings.hpp"
 #include "updater/feed.hpp"
+#include "updater/policy.hpp"
 #include "updater/state.hpp"
+#include "url/url.hpp"
 #include "velmora/config.hpp"
 
 namespace velmora::update {
 namespace {
 
 constexpr wchar_t uninstall_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmora";
-constexpr wchar_t policy_key[] = L"Software\\Policies\\Velmora";
-constexpr wchar_t policy_value[] = L"UpdatesDisabled";
 constexpr wchar_t notice_title[] = L"Обновление Velmora";
 
 // The shell's conversions, compiled in alone (text.cpp needs nothing else).
@@ -56,8 +54,9 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 struct InternetCloser {
+  decltype(&::WinHttpCloseHandle) close = nullptr;
   void operator()(HINTERNET h) const noexcept {
-    if (h) WinHttpCloseHandle(h);
+    if (h) close(h);
   }
 };
 using Internet = std::unique_ptr<void, InternetCloser>;
@@ -88,16 +87,23 @@ std::optional<std::wstring> read_string(HKEY root, const wchar_t* key, const wch
   return std::wstring(buffer);
 }
 
-// The administrators' switch, machine-wide or for the user by policy.
-bool updates_disabled_by_policy() {
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    DWORD value = 0, size = sizeof value;
-    if (RegGetValueW(root, policy_key, policy_value, RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS &&
-        value != 0) {
-      return true;
+// The administrators' switch (policy.hpp), machine-wide first: what turns
+// updates off, for the log, or nothing when they stay on. A value that
+// cannot be read counts as one that turns them off.
+std::optional<std::string> policy_turning_updates_off() {
+  for (const auto& [root, root_name] : {std::pair{HKEY_LOCAL_MACHINE, "HKLM"}, std::pair{HKEY_CURRENT_USER, "HKCU"}}) {
+    std::uint8_t data[64];
+    DWORD type = 0, size = sizeof data;
+    const LSTATUS status =
+        RegGetValueW(root, policy_key, policy_value_name, RRF_RT_ANY | RRF_NOEXPAND, &type, data, &size);
+    if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) continue;
+    const std::string where = std::string(root_name) + "\\Software\\Policies\\Velmora";
+    if (status != ERROR_SUCCESS) return "UpdatesDisabled in " + where + " cannot be read (error " + std::to_string(status) + ")";
+    if (judge_policy(PolicyValue{type, std::span<const std::uint8_t>(data, size)}) == UpdatePolicy::disabled) {
+      return "UpdatesDisabled in " + where + ", registry type " + std::to_string(type);
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 std::wstring module_folder() {
@@ -144,44 +150,39 @@ std::string win32_error(DWORD code) { return "error " + std::to_string(code); }
 
 // GET over https with WinHTTP's own certificate checks, no redirects (the
 // address the feed names is the one used), at most max_bytes bytes handed
-// to sink. A server that cannot be reached is told apart from one that
-// answers wrongly: only the latter is a failed attempt.
-std::expected<void, FetchError> fetch(std::string_view address, std::uint64_t max_bytes,
+// to sink. WinHTTP is given the parser's serialisation of the address and
+// must read the same host from it (http_target.hpp). A server that cannot
+// be reached is told apart from one that answers wrongly: only the latter
+// is a failed attempt.
+std::expected<void, FetchError> fetch(const win32::WinHttpApi& http, std::string_view text, std::uint64_t max_bytes,
                                       const std::function<bool(const char*, std::size_t)>& sink) {
-  const std::wstring url = widen(address);
-  URL_COMPONENTS parts{};
-  parts.dwStructSize = sizeof parts;
-  wchar_t host[256], path[2048];
-  parts.lpszHostName = host;
-  parts.dwHostNameLength = static_cast<DWORD>(std::size(host));
-  parts.lpszUrlPath = path;
-  parts.dwUrlPathLength = static_cast<DWORD>(std::size(path));
-  parts.dwExtraInfoLength = 1;  // the query stays part of the path
-  if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts) || parts.nScheme != INTERNET_SCHEME_HTTPS) {
-    return std::unexpected(FetchError{FetchFault::failed, "not an https address: " + std::string(address)});
-  }
-  std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
-  if (parts.lpszExtraInfo) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  const std::string address(text);
+  const auto parsed = url::parse(address);
+  if (!parsed) return std::unexpected(FetchError{FetchFault::failed, "not an address: " + address});
+  const auto target = win32::http_target(*parsed, http);
+  if (!target) return std::unexpected(FetchError{FetchFault::failed, target.error()});
 
+  const InternetCloser closer{http.close_handle};
   const std::wstring agent = L"Velmora-Update/" + widen(APP_VERSION);
-  Internet session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0));
+  Internet session(http.open(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                             WINHTTP_NO_PROXY_BYPASS, 0),
+                   closer);
   if (!session) {
-    session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, 0));
+    session.reset(http.open(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                            WINHTTP_NO_PROXY_BYPASS, 0));
   }
   if (!session) return std::unexpected(FetchError{FetchFault::unreachable, "WinHttpOpen " + win32_error(GetLastError())});
-  WinHttpSetTimeouts(session.get(), 30'000, 30'000, 30'000, 60'000);
-  Internet connection(WinHttpConnect(session.get(), std::wstring(parts.lpszHostName, parts.dwHostNameLength).c_str(),
-                                     parts.nPort, 0));
+  http.set_timeouts(session.get(), 30'000, 30'000, 30'000, 60'000);
+  Internet connection(http.connect(session.get(), target->host.c_str(), target->port, 0), closer);
   if (!connection) return std::unexpected(FetchError{FetchFault::unreachable, "WinHttpConnect " + win32_error(GetLastError())});
-  Internet request(WinHttpOpenRequest(connection.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                      WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE | WINHTTP_FLAG_REFRESH));
+  Internet request(http.open_request(connection.get(), L"GET", target->object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                     WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE | WINHTTP_FLAG_REFRESH),
+                   closer);
   if (!request) return std::unexpected(FetchError{FetchFault::failed, "WinHttpOpenRequest " + win32_error(GetLastError())});
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-  WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
-  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-      !WinHttpReceiveResponse(request.get(), nullptr)) {
+  http.set_option(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+  if (!http.send_request(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+      !http.receive_response(request.get(), nullptr)) {
     const DWORD code = GetLastError();
     // A certificate the system does not trust is no mere outage.
     const bool unreachable = code == ERROR_WINHTTP_CANNOT_CONNECT || code == ERROR_WINHTTP_NAME_NOT_RESOLVED ||
@@ -190,7 +191,7 @@ std::expected<void, FetchError> fetch(std::string_view address, std::uint64_t ma
                                       "request to " + std::string(address) + ": " + win32_error(code)});
   }
   DWORD status = 0, size = sizeof status;
-  WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+  http.query_headers(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                       &status, &size, WINHTTP_NO_HEADER_INDEX);
   if (status != 200) {
     return std::unexpected(FetchError{FetchFault::failed, std::string(address) + " answered " + std::to_string(status)});
@@ -199,7 +200,7 @@ std::expected<void, FetchError> fetch(std::string_view address, std::uint64_t ma
   std::vector<char> buffer(64 * 1024);
   while (true) {
     DWORD got = 0;
-    if (!WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
+    if (!http.read_data(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
       return std::unexpected(FetchError{FetchFault::failed, "reading " + std::string(address) + ": " + win32_error(GetLastError())});
     }
     if (got == 0) return {};
@@ -235,7 +236,7 @@ std::expected<Handle, std::string> open_verified(const std::wstring& path, const
 // When this build signs its installers: a valid Authenticode signature, and
 // a signer whose public key is one of the pinned ones (a trusted chain alone
 // would let any code-signing certificate through).
-std::expected<void, std::string> check_signer(const std::wstring& path) {
+std::expected<void, std::string> check_signer(const win32::TrustApi& api, const std::wstring& path) {
   const auto pins = split(settings::signer_keys);
   if (pins.empty()) return {};
   WINTRUST_FILE_INFO file{};
@@ -249,18 +250,18 @@ std::expected<void, std::string> check_signer(const std::wstring& path) {
   data.pFile = &file;
   data.dwStateAction = WTD_STATEACTION_VERIFY;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-  const LONG trust = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  const LONG trust = api.verify_trust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
   std::expected<void, std::string> result = std::unexpected("the signature does not verify (" + std::to_string(trust) + ")");
   if (trust == ERROR_SUCCESS) {
     result = std::unexpected("the signer is not a pinned one");
-    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
-    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_DATA* provider = api.provider_data(data.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* signer = provider ? api.signer_from_chain(provider, 0, FALSE, 0) : nullptr;
     if (signer && signer->csCertChain > 0 && signer->pasCertChain[0].pCert) {
       CERT_PUBLIC_KEY_INFO* key = &signer->pasCertChain[0].pCert->pCertInfo->SubjectPublicKeyInfo;
       DWORD size = 0;
-      if (CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, nullptr, &size)) {
+      if (api.encode_object(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, nullptr, &size)) {
         std::string der(size, '\0');
-        if (CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, reinterpret_cast<BYTE*>(der.data()), &size)) {
+        if (api.encode_object(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, reinterpret_cast<BYTE*>(der.data()), &size)) {
           der.resize(size);
           const std::string digest = to_hex(sha256(der));
           for (const std::string_view pin : pins) {
@@ -272,7 +273,7 @@ std::expected<void, std::string> check_signer(const std::wstring& path) {
     }
   }
   data.dwStateAction = WTD_STATEACTION_CLOSE;
-  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  api.verify_trust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
   return result;
 }
 
@@ -356,6 +357,9 @@ std::expected<void, std::string> run_installer(const std::wstring& path, const s
 
 // ---- one run ---------------------------------------------------------------
 
+// Whether SetDefaultDllDirectories took, done before anything else.
+bool library_search_restricted = false;
+
 // How long the client waited for this program, for the log: the check must
 // cost the client's start nothing.
 std::int64_t client_started_after_ms = -1;
@@ -381,7 +385,8 @@ class Updater {
       log_.line("client started " + std::to_string(client_started_after_ms) + " ms after this program (" +
                 std::to_string(client_started_in_main_ms) + " ms in its own code)");
     }
-    if (updates_disabled_by_policy()) return log_.line("updates are turned off by policy (UpdatesDisabled)");
+    if (!library_search_restricted) return log_.line("libraries could not be restricted to System32: no update");
+    if (const auto off = policy_turning_updates_off()) return log_.line("updates are turned off by policy: " + *off);
     // Only the user's own installation, never a per-machine one (which its
     // administrators update) nor a copy elsewhere.
     const auto location = read_string(HKEY_CURRENT_USER, uninstall_key, L"InstallLocation");
@@ -402,6 +407,9 @@ class Updater {
     state_.last_check = now;
     save_state();
 
+    auto libraries = win32::SystemLibraries::load();
+    if (!libraries) return log_.line("no update: " + libraries.error());
+    libraries_ = &*libraries;
     const auto outcome = attempt(now);
     if (outcome) {
       state_.failures = 0;
@@ -426,7 +434,7 @@ class Updater {
 
   std::expected<void, Failure> attempt(std::int64_t now) {
     std::string bytes;
-    if (auto ok = fetch(settings::feed_url, max_feed_bytes + 1, [&](const char* p, std::size_t n) {
+    if (auto ok = fetch(libraries_->winhttp(), settings::feed_url, max_feed_bytes + 1, [&](const char* p, std::size_t n) {
           bytes.append(p, n);
           return true;
         });
@@ -455,13 +463,26 @@ class Updater {
         return std::unexpected(Failure{"installer refused: " + file.error()});
       }
     }
-    if (auto ok = check_signer(installer); !ok) {
+    if (auto ok = check_signer(libraries_->trust(), installer); !ok) {
       file->reset();
       DeleteFileW(installer.c_str());
       return std::unexpected(Failure{"installer refused: " + ok.error()});
     }
     log_.line("installer verified; waiting for Velmora to close");
     wait_for_clients(folder_ + L"\\velmora.exe");
+    // The wait may have lasted days: the feed's promise and the
+    // administrators' word are taken again as they stand now.
+    std::optional<std::string> stale;
+    if (const auto off = policy_turning_updates_off()) {
+      stale = "updates were turned off by policy while Velmora was open: " + *off;
+    } else if (std::time(nullptr) >= feed->expires) {
+      stale = "the feed expired while Velmora was open (at " + std::to_string(feed->expires) + ")";
+    }
+    if (stale) {
+      file->reset();
+      DeleteFileW(installer.c_str());
+      return std::unexpected(Failure{"not installed: " + *stale, false});
+    }
     log_.line("installing " + feed->version_text);
     const auto installed = run_installer(installer, feed->version_text);
     file->reset();
@@ -477,7 +498,7 @@ class Updater {
     Handle out(CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (out.get() == INVALID_HANDLE_VALUE) return std::unexpected("cannot write " + narrow(part));
     // One byte more than promised is enough to know the size differs.
-    auto ok = fetch(feed.installer_url, feed.size + 1, [&](const char* p, std::size_t n) {
+    auto ok = fetch(libraries_->winhttp(), feed.installer_url, feed.size + 1, [&](const char* p, std::size_t n) {
       DWORD written = 0;
       return WriteFile(out.get(), p, static_cast<DWORD>(n), &written, nullptr) && written == n;
     });
@@ -526,6 +547,7 @@ class Updater {
   }
 
   std::wstring folder_, data_, state_path_;
+  const win32::SystemLibraries* libraries_ = nullptr;
   std::vector<PublicKey> keys_;
   std::string installed_;
   State state_;
@@ -546,6 +568,7 @@ std::wstring arguments_after_program() {
 }
 
 int run() {
+  library_search_restricted = win32::restrict_library_search();
   LARGE_INTEGER entered;
   QueryPerformanceCounter(&entered);
   const std::wstring folder = module_folder();
