@@ -159,6 +159,14 @@ class Server:
 
 # --- a machine of the case's own ------------------------------------------
 
+def kept_in_tmp() -> list[str]:
+    """The source tree and the scratch folder, those of them under /tmp, none
+    inside another."""
+    paths = sorted({os.path.realpath(p) for p in (os.path.join(HERE, "..", ".."), WORK)})
+    under = [p for p in paths if p.startswith("/tmp/")]
+    return [p for p in under if not any(p.startswith(q + "/") for q in under)]
+
+
 @contextlib.contextmanager
 def machine(hosts: str, bundle: str):
     """The machine's /usr, /var, /etc and /tmp under writable layers that are
@@ -174,7 +182,15 @@ def machine(hosts: str, bundle: str):
             run("mount", "-t", "overlay", "overlay", "-o",
                 f"lowerdir=/{d},upperdir={layers}/{d}/upper,workdir={layers}/{d}/work", f"/{d}")
             mounted.insert(0, f"/{d}")
-        run("mount", "-t", "tmpfs", "tmpfs", "/tmp")
+        # An empty /tmp of the case's own, but for what this test reads there
+        # (a clone under /tmp): a tmpfs given those folders, then moved over /tmp.
+        fresh = f"{layers}/tmp"
+        os.makedirs(fresh)
+        run("mount", "-t", "tmpfs", "tmpfs", fresh)
+        for keep in kept_in_tmp():
+            os.makedirs(fresh + keep.removeprefix("/tmp"))
+            run("mount", "--bind", keep, fresh + keep.removeprefix("/tmp"))
+        run("mount", "--move", fresh, "/tmp")
         mounted.insert(0, "/tmp")
         shutil.copyfile(hosts, "/etc/hosts")
         shutil.copyfile(bundle, "/etc/ssl/certs/ca-certificates.crt")
