@@ -2,7 +2,7 @@
 program look for them, and the control fields that the tools cannot judge.
 
     check_deb.py DEB ROOT --identifier ID --icon-sizes N... --libdir MULTIARCH-LIBDIR
-                 --apt-url URL --apt-suite SUITE
+                 --apt-url URL --apt-suite SUITE [--build-paths FOLDER...]
 ROOT is the package extracted with dpkg-deb -x.
 """
 
@@ -127,6 +127,8 @@ def main() -> int:
     ap.add_argument("--libdir", required=True)
     ap.add_argument("--apt-url", required=True)
     ap.add_argument("--apt-suite", required=True)
+    ap.add_argument("--build-paths", nargs="+", default=[],
+                    help="folders of the build machine that no shipped file may name")
     a = ap.parse_args()
     ident = a.identifier
     failures = []
@@ -159,6 +161,16 @@ def main() -> int:
             failures.append(f"{icon} is {png_size(icon)}, not {n}x{n}")
     if not os.access(f"{a.root}/usr/bin/velmora", os.X_OK):
         failures.append("/usr/bin/velmora is not executable")
+
+    # A build's own folders make the package differ between two builds of one
+    # source (docs/reproducible-builds.md) and point an installed program at
+    # whatever is there on the user's machine.
+    for path in sorted(present):
+        with open(os.path.join(a.root, path), "rb") as f:
+            data = f.read()
+        for folder in a.build_paths:
+            if folder.encode() in data:
+                failures.append(f"/{path} names the build machine's folder {folder}")
 
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
