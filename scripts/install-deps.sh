@@ -15,7 +15,8 @@ for g in $groups; do
                   wine wine64 python3-pefile) ;;
     fuzz)  pkgs+=(clang-16 libclang-rt-16-dev llvm-16 python3) ;;
     bench) pkgs+=(libbenchmark-dev libglib2.0-dev libcurl4-openssl-dev surf chromium) ;;
-    package) pkgs+=(file lintian desktop-file-utils appstream nsis msitools wixl osslsigncode apt-utils gpg) ;;
+    package) pkgs+=(file lintian desktop-file-utils appstream nsis msitools wixl gir1.2-libmsi-1.0 python3-gi osslsigncode
+                    apt-utils gpg diffoscope-minimal) ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
   esac
 done

@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 # (the cross toolchain for the Windows build is in the test group)
 bash scripts/install-deps.sh build test package
 out=$PWD/build/packages
+# Every date in the packages is the source's last commit, unless
+# SOURCE_DATE_EPOCH says otherwise: two builds of one commit give the same
+# bytes (docs/reproducible-builds.md).
+SOURCE_DATE_EPOCH=$(bash scripts/source_date_epoch.sh)
+export SOURCE_DATE_EPOCH
 mkdir -p "$out"
 
 # Linux: the Debian package, from the release build (prefix /usr, Debian's

@@ -2,7 +2,7 @@
 program look for them, and the control fields that the tools cannot judge.
 
     check_deb.py DEB ROOT --identifier ID --icon-sizes N... --libdir MULTIARCH-LIBDIR
-                 --apt-url URL --apt-suite SUITE
+                 --apt-url URL --apt-suite SUITE [--build-paths FOLDER...]
 ROOT is the package extracted with dpkg-deb -x.
 """
 
@@ -25,6 +25,7 @@ DEPENDS_AT_LEAST = ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0")
 DEPENDS_PROGRAMS = ("bubblewrap", "xdg-dbus-proxy")
 SOURCE = "etc/apt/sources.list.d/velmora.sources"
 KEYRING = "etc/apt/keyrings/velmora-archive-keyring.gpg"
+PREFERENCES = "etc/apt/preferences.d/velmora.pref"
 
 
 def png_size(path: str) -> tuple[int, int]:
@@ -55,8 +56,10 @@ def check_apt_source(a, arch: str, conffiles: str) -> list[str]:
     """The vendor's apt source and its keyring: conffiles (the administrator's
     from then on), pointing at the configured repository, trusting that keyring alone."""
     failures = []
-    if sorted(conffiles.split()) != [f"/{KEYRING}", f"/{SOURCE}"]:
-        failures.append(f"conffiles: {conffiles.split()}, expected exactly /{SOURCE} and /{KEYRING}")
+    want_conffiles = sorted(f"/{p}" for p in (SOURCE, KEYRING, PREFERENCES))
+    if sorted(conffiles.split()) != want_conffiles:
+        failures.append(f"conffiles: {conffiles.split()}, expected exactly {want_conffiles}")
+    failures += check_apt_pin(a)
     path = os.path.join(a.root, SOURCE)
     if not os.path.exists(path):
         return failures
@@ -76,6 +79,21 @@ def check_apt_source(a, arch: str, conffiles: str) -> list[str]:
         if open(keyring, "rb").read(1) == b"-":
             failures.append(f"{KEYRING} is armoured; apt's Signed-By wants a binary keyring for .gpg")
     return failures
+
+
+def check_apt_pin(a) -> list[str]:
+    """The preferences that hold the repository to this package: by the host
+    of the source's URI, first the package, then everything else refused
+    (what apt makes of them, tests/package/test_apt_repo.py tries)."""
+    path = os.path.join(a.root, PREFERENCES)
+    if not os.path.exists(path):
+        return []
+    host = re.match(r"https://([^/]+)/", a.apt_url).group(1).lower()
+    records = [{k: v for k, v in deb822(r).items() if k != "Explanation"}
+               for r in open(path, encoding="utf-8").read().split("\n\n") if r.strip()]
+    want = [{"Package": package, "Pin": f'origin "{host}"', "Pin-Priority": priority}
+            for package, priority in (("velmora", "500"), ("/./:any", "-1"))]
+    return [] if records == want else [f"{PREFERENCES}: {records}, expected {want}"]
 
 
 def check_versions(a, version: str) -> list[str]:
@@ -109,6 +127,8 @@ def main() -> int:
     ap.add_argument("--libdir", required=True)
     ap.add_argument("--apt-url", required=True)
     ap.add_argument("--apt-suite", required=True)
+    ap.add_argument("--build-paths", nargs="+", default=[],
+                    help="folders of the build machine that no shipped file may name")
     a = ap.parse_args()
     ident = a.identifier
     failures = []
@@ -126,6 +146,7 @@ def main() -> int:
         "usr/share/lintian/overrides/velmora",
         SOURCE,
         KEYRING,
+        PREFERENCES,
         *(f"usr/share/icons/hicolor/{n}x{n}/apps/{ident}.png" for n in sizes),
     }
     present = {os.path.relpath(os.path.join(d, f), a.root)
@@ -140,6 +161,16 @@ def main() -> int:
             failures.append(f"{icon} is {png_size(icon)}, not {n}x{n}")
     if not os.access(f"{a.root}/usr/bin/velmora", os.X_OK):
         failures.append("/usr/bin/velmora is not executable")
+
+    # A build's own folders make the package differ between two builds of one
+    # source (docs/reproducible-builds.md) and point an installed program at
+    # whatever is there on the user's machine.
+    for path in sorted(present):
+        with open(os.path.join(a.root, path), "rb") as f:
+            data = f.read()
+        for folder in a.build_paths:
+            if folder.encode() in data:
+                failures.append(f"/{path} names the build machine's folder {folder}")
 
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str

@@ -159,6 +159,14 @@ class Server:
 
 # --- a machine of the case's own ------------------------------------------
 
+def kept_in_tmp() -> list[str]:
+    """The source tree and the scratch folder, those of them under /tmp, none
+    inside another."""
+    paths = sorted({os.path.realpath(p) for p in (os.path.join(HERE, "..", ".."), WORK)})
+    under = [p for p in paths if p.startswith("/tmp/")]
+    return [p for p in under if not any(p.startswith(q + "/") for q in under)]
+
+
 @contextlib.contextmanager
 def machine(hosts: str, bundle: str):
     """The machine's /usr, /var, /etc and /tmp under writable layers that are
@@ -174,7 +182,15 @@ def machine(hosts: str, bundle: str):
             run("mount", "-t", "overlay", "overlay", "-o",
                 f"lowerdir=/{d},upperdir={layers}/{d}/upper,workdir={layers}/{d}/work", f"/{d}")
             mounted.insert(0, f"/{d}")
-        run("mount", "-t", "tmpfs", "tmpfs", "/tmp")
+        # An empty /tmp of the case's own, but for what this test reads there
+        # (a clone under /tmp): a tmpfs given those folders, then moved over /tmp.
+        fresh = f"{layers}/tmp"
+        os.makedirs(fresh)
+        run("mount", "-t", "tmpfs", "tmpfs", fresh)
+        for keep in kept_in_tmp():
+            os.makedirs(fresh + keep.removeprefix("/tmp"))
+            run("mount", "--bind", keep, fresh + keep.removeprefix("/tmp"))
+        run("mount", "--move", fresh, "/tmp")
         mounted.insert(0, "/tmp")
         shutil.copyfile(hosts, "/etc/hosts")
         shutil.copyfile(bundle, "/etc/ssl/certs/ca-certificates.crt")
@@ -211,6 +227,27 @@ def installed() -> str:
     return r.stdout.removeprefix("install ok installed ") if r.stdout.startswith("install ok installed") else ""
 
 
+def version_of(package: str) -> str:
+    r = run("dpkg-query", "-W", "-f", "${db:Status-Status} ${Version}", package, ok=False)
+    return r.stdout.removeprefix("installed ") if r.stdout.startswith("installed ") else ""
+
+
+def foreign_package(name: str) -> str:
+    """A package of that name and a version above any Debian's, holding one
+    file: what the vendor's key could sign besides the client."""
+    root = f"{WORK}/foreign/{name}"
+    os.makedirs(f"{root}/DEBIAN")
+    os.makedirs(f"{root}/usr/share/doc/{name}")
+    with open(f"{root}/usr/share/doc/{name}/README", "w") as f:
+        f.write("Not from Debian.\n")
+    with open(f"{root}/DEBIAN/control", "w") as f:
+        f.write(f"Package: {name}\nVersion: 99:1.0\nArchitecture: {W.arch}\n"
+                "Maintainer: Velmora tests <test@test.invalid>\nDescription: not the client\n")
+    deb = f"{WORK}/foreign/{name}_1.0_{W.arch}.deb"  # the publisher indexes NAME_VERSION_ARCH.deb
+    run("dpkg-deb", "--root-owner-group", "--build", root, deb)
+    return deb
+
+
 # What every case shares: the keys, the two packages, the served repository.
 W = types.SimpleNamespace()
 
@@ -231,7 +268,9 @@ def setUpModule():
     W.root = f"{WORK}/root"
     run("dpkg-deb", "-x", W.debs[W.old], W.root)
     with open(W.root + SOURCE) as f:
-        W.url = re.search(r"^URIs:\s*(\S+)", f.read(), re.M).group(1)
+        source = f.read()
+    W.url = re.search(r"^URIs:\s*(\S+)", source, re.M).group(1)
+    W.suite = re.search(r"^Suites:\s*(\S+)", source, re.M).group(1)
     host = re.match(r"https://([^/]+)/", W.url).group(1)
 
     run("ip", "link", "set", "lo", "up")
@@ -266,6 +305,17 @@ class Repository(unittest.TestCase):
     def dists(self) -> str:
         (suite,) = os.listdir(f"{W.repo}/dists")
         return f"{W.repo}/dists/{suite}"
+
+    def publish_beside(self, *debs: str) -> None:
+        """Lists packages other than the client in the published suite, signed
+        with the vendor's key: what that key could do."""
+        suite = os.path.basename(self.dists())
+        for deb in debs:
+            name = run("dpkg-deb", "--field", deb, "Package").stdout.strip()
+            pool = f"{W.repo}/pool/{suite}/main/{name[0]}/{name}"
+            os.makedirs(pool, exist_ok=True)
+            shutil.copy(deb, pool)
+        run("bash", PUBLISH, W.repo, env=dict(APT_ENV, VELMORA_REPO_KEY_FILE=W.key_file))
 
     # -- the administrator's side
 
@@ -314,6 +364,33 @@ class Repository(unittest.TestCase):
                     self.assertEqual(installed(), W.version[W.new])
                     with open(SOURCE) as f:
                         self.assertEqual(f.read(), before, "the apt source is the administrator's")
+
+    def test_repository_brings_the_client_alone(self):
+        """The repository lists, beside the client's new version, a higher
+        version of a package installed from Debian and a package of another
+        name: an upgrade brings the client and neither of them, also where
+        apt is told to prefer the release the repository's suite is named
+        after."""
+        other = "bubblewrap"  # a dependency of the client: installed beside it everywhere
+        debs = [foreign_package(other), foreign_package("velmora-extra")]
+        for name, conf in (("apt's defaults", ""),
+                           ("a default release", f'APT::Default-Release "{W.suite}";\n')):
+            with self.subTest(name):
+                self.publish(W.old)
+                with machine(W.hosts, W.bundle):
+                    self.install_from_repository()
+                    before = version_of(other)
+                    self.assertTrue(before, f"{other} is installed")
+                    with open("/etc/apt/apt.conf.d/60velmora-test-release", "w") as f:
+                        f.write(conf)
+                    self.publish(W.old, W.new)
+                    self.publish_beside(*debs)
+                    r = run("sh", "-c", "apt-get -q update --error-on=any && apt-get -q -y upgrade", ok=False)
+                    self.assertEqual(r.returncode, 0, r.stdout)
+                    self.assertEqual(installed(), W.version[W.new], r.stdout)
+                    self.assertEqual(version_of(other), before, f"{other} is not the repository's to upgrade")
+                    r = apt("install", "velmora-extra", ok=False)
+                    self.assertEqual((r.returncode, version_of("velmora-extra")), (100, ""), r.stdout)
 
     # How a repository can go wrong after the vendor published it; each
     # changes the repository in place.
