@@ -5,12 +5,18 @@ nothing else, asks for Basic authentication when given credentials, and logs
 every request it gets (CONNECT or not) with its answer, in memory and as JSON
 lines (the same Log as the stand-in's, so tests wait on it the same way).
 stop() closes the port and cuts every tunnel, as a proxy that went down.
+Given `inspect` (a TLS server context with its own certificate for the
+stand-in's names), it is a TLS-inspecting proxy: it ends the client's TLS
+itself and speaks TLS to the stand-in, trusting `upstream_ca`, as a company's
+inspecting proxy does with its own CA.
 
     entry: {"method", "target", "host", "auth": "none"|"missing"|"wrong"|"right", "status"}
 """
 
 import base64
+import select
 import socket
+import ssl
 import threading
 
 import standin
@@ -20,8 +26,11 @@ REALM = "Velmora test proxy"
 
 class ConnectProxy:
     def __init__(self, log_path: str, address: tuple[str, int], upstream: str = "127.0.0.1",
-                 credentials: tuple[str, str] | None = None):
+                 credentials: tuple[str, str] | None = None, inspect: ssl.SSLContext | None = None,
+                 upstream_ca: str | None = None):
         self.address = address
+        self.inspect = inspect
+        self.upstream_tls = ssl.create_default_context(cafile=upstream_ca) if inspect else None
         self.upstream = upstream  # where the stand-in listens, whatever the names resolve to here
         self.credentials = credentials
         self.log = standin.Log(log_path)
@@ -144,16 +153,27 @@ class ConnectProxy:
                 up.settimeout(None)
                 self._track(up)
                 conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
-                if buf:
+                if self.inspect is not None:
+                    # The client's TLS ends here (it must trust our CA); ours
+                    # to the stand-in checks the stand-in's certificate.
+                    conn = self.inspect.wrap_socket(conn, server_side=True)
+                    self._track(conn)
+                    up = self.upstream_tls.wrap_socket(up, server_hostname=entry["host"])
+                    self._track(up)
+                elif buf:
                     up.sendall(buf)
                 self._relay(conn, up)
                 return
-        except OSError:
+        except OSError as e:  # a TLS failure of an inspected tunnel too, logged for people
+            self.log.add({"method": "", "target": "", "host": "", "auth": "", "status": 0, "error": str(e)})
             return
         finally:
             self._untrack(conn)
 
     def _relay(self, conn: socket.socket, up: socket.socket) -> None:
+        if isinstance(conn, ssl.SSLSocket):
+            return self._relay_tls(conn, up)
+
         def pump(src: socket.socket, dst: socket.socket) -> None:
             try:
                 while chunk := src.recv(65536):
@@ -171,3 +191,31 @@ class ConnectProxy:
         pump(conn, up)
         back.join()
         self._untrack(up)
+
+    def _relay_tls(self, conn: ssl.SSLSocket, up: ssl.SSLSocket) -> None:
+        """Both ends in TLS, from one thread (an SSL socket is not read and
+        written from two at once). Each end is read until it has nothing
+        before waiting: records that came with the handshake sit in the TLS
+        layer's buffer, where neither select() nor pending() sees them."""
+        peer = {conn: up, up: conn}
+        try:
+            while True:
+                moved = False
+                for s in peer:
+                    s.settimeout(0)
+                    try:
+                        chunk = s.recv(65536)
+                    except (ssl.SSLWantReadError, ssl.SSLWantWriteError, BlockingIOError):
+                        continue
+                    if not chunk:
+                        return
+                    peer[s].settimeout(10)
+                    peer[s].sendall(chunk)
+                    moved = True
+                if not moved and not select.select(list(peer), [], [], 60)[0]:
+                    return
+        except (OSError, ssl.SSLError):
+            return
+        finally:
+            for s in peer:
+                self._untrack(s)

@@ -13,19 +13,29 @@ GIO takes GNOME's resolver, which reads GSettings and ignores the variables;
 the keys are written to GSettings' keyfile backend).
 
 The engine's prompt for credentials is drawn inside the web view and dims the
-page; cases see it as a darkened view and type into it with xdotool."""
+page; cases see it as a darkened view and type into it with xdotool. A third
+proxy inspects TLS with a CA of its own, trusted once added to the sandbox's
+system bundle."""
 
 import os
+import ssl
 import subprocess
 import time
 
 import proxy as proxylib
+import sandbox
 from e2e import APP_HOST, EVIL, SETTLE, E2E, app_url, clientlib, main
 
 UNROUTED = "192.0.2.1"  # TEST-NET-1: no route in the sandbox's namespace
 USER, PASSWORD = "ivanov", "Secret-123"
 ASKING = ("127.0.0.1", 3128)  # wants Basic credentials
 OPEN = ("127.0.0.1", 3129)  # wants none
+INSPECTING = ("127.0.0.1", 3130)  # ends TLS with a CA of its own
+
+
+def told_of(via: proxylib.ConnectProxy) -> dict:
+    """The variables by which a desktop names its proxy to programs."""
+    return dict(https_proxy=via.url, HTTPS_PROXY=via.url, no_proxy="localhost,127.0.0.1")
 
 
 class Proxy(E2E):
@@ -40,16 +50,26 @@ class Proxy(E2E):
         cls.open = proxylib.ConnectProxy(f"{cls.sb.work}/proxy-open.jsonl", OPEN)
         cls.asking.start()
         cls.open.start()
+        d = f"{cls.sb.work}/inspecting-ca"
+        os.makedirs(d, exist_ok=True)
+        cls.inspecting_ca, cert, key = sandbox.make_ca(d, name="Velmora test inspecting proxy CA")
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(cert, key)
+        tls.set_alpn_protocols(["http/1.1"])
+        cls.inspecting = proxylib.ConnectProxy(f"{cls.sb.work}/proxy-inspecting.jsonl", INSPECTING,
+                                               inspect=tls, upstream_ca=cls.sb.ca)
+        cls.inspecting.start()
 
     @classmethod
     def tearDownClass(cls):
         cls.asking.stop()
         cls.open.stop()
+        cls.inspecting.stop()
 
     def start(self, name: str, via: proxylib.ConnectProxy | None, **env: str) -> tuple[clientlib.Client, int]:
         """A client with a fresh home, told of `via` by the environment (None: no proxy)."""
         if via is not None:
-            env = dict(https_proxy=via.url, HTTPS_PROXY=via.url, no_proxy="localhost,127.0.0.1", **env)
+            env = dict(told_of(via), **env)
         c = self.launch(self.sb.fresh_home(name), **env)
         self.addCleanup(c.kill)
         return c, c.wait_window()
@@ -137,27 +157,29 @@ class Proxy(E2E):
         self.assertEqual(c.close(), 0)
 
     def test_open_proxy_and_no_way_around_it(self):
+        gnome = {"XDG_CURRENT_DESKTOP": "GNOME", "GSETTINGS_BACKEND": "keyfile"}
         rows = (
-            # name, proxy, extra environment, the proxy expected to carry the page (None: no page)
-            ("direct-connection-fails", None, {}, None),
-            ("environment", self.open, {}, self.open),
-            ("gnome-keys", None, {"XDG_CURRENT_DESKTOP": "GNOME", "GSETTINGS_BACKEND": "keyfile"}, self.open),
+            # name, proxy in the environment, extra environment, GNOME's proxy
+            # mode in the keyfile (None: no keyfile), the proxy expected to
+            # carry the page (None: no page)
+            ("direct-connection-fails", None, {}, None, None),
+            ("environment", self.open, {}, None, self.open),
+            ("gnome-keys", None, gnome, "manual", self.open),
             # Under GNOME the variables are not read: the keys say "none".
-            ("gnome-keys-say-none", self.open, {"XDG_CURRENT_DESKTOP": "GNOME", "GSETTINGS_BACKEND": "keyfile",
-                                                "E2E_KEYS": "none"}, None),
+            ("gnome-keys-say-none", self.open, gnome, "none", None),
         )
-        for name, via, env, carrier in rows:
+        for name, via, extra, mode, carrier in rows:
             with self.case(name):
                 pmark, mark = self.open.log.mark(), self.log.mark()
-                keys = env.pop("E2E_KEYS", "manual")
+                env = dict(extra)
                 home = self.sb.fresh_home(name)
-                if "GSETTINGS_BACKEND" in env:
+                if mode is not None:
                     os.makedirs(f"{home}/.config/glib-2.0/settings", exist_ok=True)
                     with open(f"{home}/.config/glib-2.0/settings/keyfile", "w") as f:
-                        f.write(f"[system/proxy]\nmode='{keys}'\n\n[system/proxy/https]\n"
+                        f.write(f"[system/proxy]\nmode='{mode}'\n\n[system/proxy/https]\n"
                                 f"host='{OPEN[0]}'\nport={OPEN[1]}\n")
                 if via is not None:
-                    env.update(https_proxy=via.url, HTTPS_PROXY=via.url, no_proxy="localhost,127.0.0.1")
+                    env.update(told_of(via))
                 c = self.launch(home, **env)
                 try:
                     wid = c.wait_window()
@@ -176,7 +198,9 @@ class Proxy(E2E):
 
     def test_prompt_under_a_russian_locale(self):
         # The prompt is the engine's, in the engine's translation: for
-        # people to look at (ru-prompt.png).
+        # people to look at (ru-prompt.png). WebKitGTK 2.50's Russian
+        # catalogue has none of the dialog's strings, so it shows in English.
+        # The locale is made here (LOCPATH), not installed on the machine.
         locales = f"{self.sb.work}/locale"
         os.makedirs(locales, exist_ok=True)
         made = subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", f"{locales}/ru_RU.UTF-8"],
@@ -187,6 +211,26 @@ class Proxy(E2E):
         self.assertIsNotNone(self.wait_connect(self.asking, pmark, "missing"))
         self.assertTrue(self.wait_prompt(c, wid, "ru-prompt"))
         c.kill()
+
+    def test_tls_inspecting_proxy(self):
+        # A company's proxy that reads HTTPS: the client trusts it exactly when
+        # its CA is in the system's bundle, as every other program does.
+        bundle = f"{self.sb.work}/pki/ca-certificates.crt"  # bind-mounted over the system's
+        for name, trusted in (("inspecting-proxy-untrusted", False), ("inspecting-proxy-trusted", True)):
+            with self.case(name):
+                if trusted:
+                    with open(bundle, "ab") as out, open(self.inspecting_ca, "rb") as f:
+                        out.write(b"\n" + f.read())
+                pmark, mark = self.inspecting.log.mark(), self.log.mark()
+                c, wid = self.start(name, self.inspecting)
+                self.assertIsNotNone(self.wait_connect(self.inspecting, pmark, "none"), "through the proxy")
+                if trusted:
+                    self.wait_loaded(mark)
+                else:
+                    time.sleep(5)
+                    self.assertEqual(self.requests(mark), [], "nothing reached the application")
+                self.shot(name, wid)
+                self.assertEqual(c.close(), 0)
 
 
 if __name__ == "__main__":
