@@ -1,5 +1,7 @@
 #include "shell/rules/backend.hpp"
 
+#include "shell/rules/proxy_challenge.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -12,9 +14,7 @@ bool navigation_allowed(NavigationHandler& navigation, const url::Url& target) {
 
 AuthenticationAnswer answer_authentication(Challenger challenger, const std::optional<url::Url>& request,
                                            NavigationHandler& navigation) {
-  if (challenger == Challenger::proxy) return AuthenticationAnswer::engine_prompt;
-  return request && navigation_allowed(navigation, *request) ? AuthenticationAnswer::engine_prompt
-                                                             : AuthenticationAnswer::cancel;
+  return answer_challenge(ClassifiedChallenge{challenger, request}, navigation);
 }
 
 std::optional<Error> call_setup_hook(SetupHook hook, App& app) noexcept {

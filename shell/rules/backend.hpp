@@ -29,11 +29,8 @@ namespace velmora::shell {
 //  - a proxy's (407) is always left to the engine's prompt: it asks for the
 //    password of the user's own network, set up by the user or an
 //    administrator, not for anything of the page's origin, and without it the
-//    program reaches no server at all. A backend whose engine does not tell a
-//    proxy's challenge from a server's (the Windows web view reports both by
-//    one event with the request's URL) asks as for a server, the refusing
-//    side; a proxy's challenge for the application's own requests still
-//    gets its prompt there;
+//    program reaches no server at all. For a backend whose engine does not
+//    tell a proxy's challenge from a server's, see proxy_challenge.hpp;
 //  - client certificates are left to the engine and the system: whatever
 //    certificate store and selection the platform offers, unchanged.
 enum class AuthenticationAnswer : std::uint8_t { engine_prompt, cancel };

@@ -63,13 +63,15 @@ def run(*cmd: str, **kw) -> subprocess.CompletedProcess:
                           timeout=30, **kw)
 
 
-def make_ca(d: str, hosts: tuple[str, ...] = standin.ALL_HOSTS) -> tuple[str, str, str]:
-    """A test CA and one server certificate for every host given (EC keys: quick)."""
+def make_ca(d: str, hosts: tuple[str, ...] = standin.ALL_HOSTS,
+            name: str = "Velmora end-to-end test CA") -> tuple[str, str, str]:
+    """A test CA and one server certificate for every host given (EC keys: quick).
+    A second CA needs a name of its own: trust is looked up by the issuer's name."""
     ca_key, ca_crt = f"{d}/ca.key", f"{d}/ca.crt"
     key, csr, crt, ext = f"{d}/server.key", f"{d}/server.csr", f"{d}/server.crt", f"{d}/server.ext"
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
     run("openssl", "req", "-x509", *ec, "-keyout", ca_key, "-out", ca_crt, "-days", "30",
-        "-subj", "/CN=Velmora end-to-end test CA",
+        "-subj", f"/CN={name}",
         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     run("openssl", "req", *ec, "-keyout", key, "-out", csr, "-subj", f"/CN={hosts[0]}")
     with open(ext, "w") as f:
