@@ -20,7 +20,9 @@ void attach_authentication(WebviewWindow& window, ICoreWebView2_27& webview, Fir
   failed(webview.add_BasicAuthenticationRequested(
              refusing<AuthenticationHandler>(
                  [&window](ICoreWebView2*, ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
-                   return apply_authentication(*args, window.description_.navigation_handler());
+                   return apply_authentication(*args, window.description_.navigation_handler(), [&window] {
+                     return read_system_proxy(window.description_.start().url);
+                   });
                  }).get(),
              &token),
          "could not watch authentication requests", "Не удалось подключить проверку запросов пароля.");

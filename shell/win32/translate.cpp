@@ -12,6 +12,7 @@
 #include "shell/rules/download_destination.hpp"
 #include "shell/rules/engine_url.hpp"
 #include "shell/rules/menu_keys.hpp"
+#include "shell/rules/proxy_challenge.hpp"
 #include "shell/rules/refusal.hpp"
 #include "shell/win32/com.hpp"
 #include "shell/win32/menu_bar.hpp"
@@ -88,12 +89,22 @@ HRESULT apply_new_window_policy(ICoreWebView2NewWindowRequestedEventArgs& args, 
   return set_new_window_answer(args, answer_new_window(to_utf8(uri.str()), policy, read_features(args, opener, environment)));
 }
 
-HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs& args, NavigationHandler& navigation) {
+HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs& args, NavigationHandler& navigation,
+                             const SystemProxyReader& system_proxy) {
   CoTaskString uri;
-  std::optional<url::Url> request;
-  if (SUCCEEDED(args.get_Uri(uri.put()))) request = parse_engine_url(uri.str());
-  // The engine does not say whether a proxy asks: a server is assumed (shell.hpp).
-  return set_authentication_answer(args, answer_authentication(Challenger::server, request, navigation));
+  // Unread, the challenger is nobody: cancelled (the rule, with no URI).
+  std::optional<url::Url> challenger;
+  if (SUCCEEDED(args.get_Uri(uri.put()))) challenger = parse_engine_url(uri.str());
+  // The event's URI is the proxy's for a proxy's challenge and the
+  // request's for a server's. The system's proxy is read only for a
+  // challenger the origin rule would cancel: the application's own needs
+  // no script run.
+  const bool own_origin = challenger && navigation_allowed(navigation, *challenger);
+  const SystemProxy proxy =
+      own_origin || !challenger || !system_proxy ? SystemProxy{DirectConnection{}} : system_proxy();
+  // The policy was asked about this challenger once already: the rule gets that answer.
+  NavigationHandler asked = [own_origin](const url::Url&) { return own_origin; };
+  return set_authentication_answer(args, answer_challenge(ChallengeAtUri{challenger, proxy}, asked));
 }
 
 HRESULT refuse(ICoreWebView2NavigationStartingEventArgs& args) {

@@ -19,6 +19,7 @@
 
 #include "shell/shell.hpp"
 #include "shell/win32/com.hpp"
+#include "shell/win32/system_proxy.hpp"
 #include "shell/win32/webview2.hpp"
 
 namespace velmora::shell::win32 {
@@ -75,7 +76,11 @@ bool report_download_end(ICoreWebView2DownloadOperation& download, DownloadHandl
 
 // An HTTP authentication challenge (the engine's BasicAuthenticationRequested):
 // cancelled unless shell.hpp's rule leaves it to the engine's own prompt.
-HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs& args, NavigationHandler& navigation);
+// A password challenge: the engine's prompt for the application's origin and
+// for the proxy `system_proxy` reads (asked only when the challenger is not
+// the application's), cancelled for anything else.
+HRESULT apply_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs& args, NavigationHandler& navigation,
+                             const SystemProxyReader& system_proxy);
 
 // The refusal of each event's request kind (shell/refusal.hpp), set on the
 // event when its handler cannot answer it: the navigation cancelled, the new

@@ -386,12 +386,106 @@ TEST(Authentication, EnginePromptForTheApplicationOnlyOthersCancelled) {
       {L"::", true},  // text that is no URL
   };
   NavigationHandler navigation = [](const url::Url& target) { return policy::navigation_policy(target); };
+  const SystemProxyReader direct = [] { return SystemProxy{DirectConnection{}}; };
   for (const Case& c : cases) {
     auto args = make_fake<FakeBasicAuthentication>();
     args->uri = c.uri;
-    EXPECT_EQ(apply_authentication(*args, navigation), S_OK);
+    EXPECT_EQ(apply_authentication(*args, navigation, direct), S_OK);
     EXPECT_EQ(args->cancel, c.cancelled ? std::optional<BOOL>(TRUE) : std::nullopt) << to_utf8(c.uri);
   }
+}
+
+// The runtime raises the same event for a proxy's challenge, with the
+// proxy's URI: the system's proxy for the application gets the runtime's
+// prompt; any other challenger is cancelled as before, and so is a would-be
+// proxy when there is none or its setting cannot be read.
+TEST(Authentication, TheSystemsProxyGetsThePromptOthersAreCancelled) {
+  const url::Url proxy = *url::parse("http://proxy.corp.example:3128");
+  const struct {
+    const wchar_t* uri;
+    SystemProxy system;
+    bool cancelled;
+  } cases[] = {
+      {L"http://proxy.corp.example:3128/", proxy, false},
+      {L"http://PROXY.corp.example:3128", proxy, false},
+      {L"http://proxy.corp.example:8080/", proxy, true},     // another port
+      {L"https://proxy.corp.example:3128/", proxy, true},    // another scheme
+      {L"http://evil.example:3128/", proxy, true},
+      {L"http://proxy.corp.example:3128/", DirectConnection{}, true},
+      {L"http://proxy.corp.example:3128/", ProxySettingUnreadable{}, true},
+      {L"https://app.velmora.ru/login", ProxySettingUnreadable{}, false},  // the application's own
+      {L"::", proxy, true},
+  };
+  NavigationHandler navigation = [](const url::Url& target) { return policy::navigation_policy(target); };
+  for (const auto& c : cases) {
+    auto args = make_fake<FakeBasicAuthentication>();
+    args->uri = c.uri;
+    const SystemProxyReader reader = [&] { return c.system; };
+    EXPECT_EQ(apply_authentication(*args, navigation, reader), S_OK);
+    EXPECT_EQ(args->cancel, c.cancelled ? std::optional<BOOL>(TRUE) : std::nullopt) << to_utf8(c.uri);
+  }
+}
+
+TEST(Authentication, TheSystemsProxyIsReadOnlyForAChallengerTheOriginRuleWouldCancel) {
+  int reads = 0;
+  const SystemProxyReader reader = [&] {
+    ++reads;
+    return SystemProxy{ProxySettingUnreadable{}};
+  };
+  NavigationHandler navigation = [](const url::Url& target) { return policy::navigation_policy(target); };
+  auto own = make_fake<FakeBasicAuthentication>();
+  own->uri = L"https://app.velmora.ru/";
+  EXPECT_EQ(apply_authentication(*own, navigation, reader), S_OK);
+  EXPECT_EQ(reads, 0);
+  auto other = make_fake<FakeBasicAuthentication>();
+  other->uri = L"http://proxy.corp.example:3128/";
+  EXPECT_EQ(apply_authentication(*other, navigation, reader), S_OK);
+  EXPECT_EQ(reads, 1);
+}
+
+TEST(SystemProxy, TheListsEntryForTheScheme) {
+  const struct {
+    const wchar_t* list;
+    const char* scheme;
+    const char* proxy;  // null: none
+  } cases[] = {
+      {L"proxy.corp.example:3128", "https", "http://proxy.corp.example:3128/"},
+      {L"proxy.corp.example", "https", "http://proxy.corp.example/"},
+      {L"http=web:80;https=secure:8443", "https", "http://secure:8443/"},
+      {L"http=web:80 https=secure:8443", "http", "http://web/"},
+      {L"http=web:80", "https", nullptr},
+      {L"ftp=f:21;fallback:3128", "https", "http://fallback:3128/"},
+      {L"https=http://secure.example:8443/", "https", "http://secure.example:8443/"},
+      {L"[2001:db8::1]:3128", "https", "http://[2001:db8::1]:3128/"},
+      {L"", "https", nullptr},
+      {L";;", "https", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto proxy = proxy_from_list(c.list, c.scheme);
+    if (c.proxy == nullptr) {
+      EXPECT_FALSE(proxy.has_value()) << to_utf8(c.list);
+    } else {
+      ASSERT_TRUE(proxy.has_value()) << to_utf8(c.list);
+      EXPECT_EQ(proxy->href(), c.proxy) << to_utf8(c.list);
+    }
+  }
+}
+
+TEST(SystemProxy, TheBypassList) {
+  const struct {
+    const wchar_t* list;
+    const char* host;
+    bool bypassed;
+  } cases[] = {
+      {L"<local>", "intranet", true},
+      {L"<local>", "app.velmora.ru", false},
+      {L"*.velmora.ru", "app.velmora.ru", true},
+      {L"*.velmora.ru", "velmora.ru.evil.example", false},
+      {L"APP.velmora.ru;other", "app.velmora.ru", true},
+      {L"10.*", "app.velmora.ru", false},
+      {L"", "app.velmora.ru", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bypassed(c.list, c.host), c.bypassed) << to_utf8(c.list) << ' ' << c.host;
 }
 
 // ---- The menu's keys while the web view has the focus ------------------------------
