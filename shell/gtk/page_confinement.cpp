@@ -53,15 +53,7 @@ void PageConfinement::end_unreported() noexcept {
 gboolean PageConfinement::on_message(WebKitWebView* /*view*/, WebKitUserMessage* message, gpointer self) noexcept {
   if (std::string_view(page_guard::confinement_message) != webkit_user_message_get_name(message)) return FALSE;
   auto& me = *static_cast<PageConfinement*>(self);
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  ProcessConfinement page;
-  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(page_guard::confinement_variant_type))) {
-    guint32 seccomp = 0;
-    guint64 user = 0;
-    guint64 mount = 0;
-    g_variant_get(parameters, page_guard::confinement_variant_type, &seccomp, &user, &mount);
-    page = ProcessConfinement{seccomp, user, mount};
-  }
+  const ProcessConfinement page = page_guard::from_variant(webkit_user_message_get_parameters(message));
   const ProcessConfinement& client = client_confinement();
   if (page_guard::confined_apart(page, client)) {
     me.confirmed_ = true;

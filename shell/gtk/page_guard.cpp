@@ -45,10 +45,8 @@ std::optional<ConfinementFailure> load_page_guard(WebKitWebContext* context) {
                               "the page guard module " + module.string() + " is missing"};
   }
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
-  const page_guard::ProcessConfinement& own = client_confinement();
-  webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new(page_guard::confinement_variant_type, own.seccomp_mode,
-                             static_cast<guint64>(own.user_namespace), static_cast<guint64>(own.mount_namespace)));
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 page_guard::to_variant(client_confinement()));
   return std::nullopt;
 }
 

@@ -44,7 +44,8 @@ using velmora::shell::gtk::ObjectDataKey;
 using velmora::shell::gtk::page_guard::announcement_message;
 using velmora::shell::gtk::page_guard::confined_apart;
 using velmora::shell::gtk::page_guard::confinement_message;
-using velmora::shell::gtk::page_guard::confinement_variant_type;
+using velmora::shell::gtk::page_guard::from_variant;
+using velmora::shell::gtk::page_guard::to_variant;
 using velmora::shell::gtk::page_guard::ProcessConfinement;
 using velmora::shell::gtk::page_guard::read_own_confinement;
 using velmora::shell::gtk::page_guard::focus_question_message;
@@ -235,26 +236,8 @@ void on_page_created(WebKitWebExtension* /*extension*/, WebKitWebPage* page, gpo
   // until it has heard this.
   webkit_web_page_send_message_to_view(
       page,
-      webkit_user_message_new(confinement_message,
-                              g_variant_new(confinement_variant_type, own_confinement.seccomp_mode,
-                                            static_cast<guint64>(own_confinement.user_namespace),
-                                            static_cast<guint64>(own_confinement.mount_namespace))),
+      webkit_user_message_new(confinement_message, to_variant(own_confinement)),
       nullptr, nullptr, nullptr);
-}
-
-// The client's own confinement, as the UI process passed it; unknown (never
-// confined apart from it) when it passed nothing readable.
-ProcessConfinement client_confinement(const GVariant* user_data) {
-  ProcessConfinement client;
-  auto* data = const_cast<GVariant*>(user_data);
-  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE(confinement_variant_type))) {
-    guint32 seccomp = 0;
-    guint64 user = 0;
-    guint64 mount = 0;
-    g_variant_get(data, confinement_variant_type, &seccomp, &user, &mount);
-    client = ProcessConfinement{seccomp, user, mount};
-  }
-  return client;
 }
 
 }  // namespace
@@ -262,7 +245,8 @@ ProcessConfinement client_confinement(const GVariant* user_data) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                 const GVariant* user_data) {
   own_confinement = read_own_confinement();
-  confined = confined_apart(own_confinement, client_confinement(user_data));
+  // The client's own, as the UI process passed it; unknown when it passed nothing readable.
+  confined = confined_apart(own_confinement, from_variant(const_cast<GVariant*>(user_data)));
   the_extension = extension;
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   guard_world = webkit_script_world_new_with_name("velmora-page-guard");

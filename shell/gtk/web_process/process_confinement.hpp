@@ -5,6 +5,7 @@
 // whatever the environment told the engine, this is what the page got.
 #pragma once
 
+#include <glib.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -60,5 +61,22 @@ inline ProcessConfinement read_own_confinement() noexcept {
 
 // The GVariant form both sides use: (seccomp mode, user namespace, mount namespace).
 inline constexpr const char* confinement_variant_type = "(utt)";
+
+// A new floating GVariant of `facts`.
+inline GVariant* to_variant(const ProcessConfinement& facts) noexcept {
+  return g_variant_new(confinement_variant_type, facts.seccomp_mode, static_cast<guint64>(facts.user_namespace),
+                       static_cast<guint64>(facts.mount_namespace));
+}
+
+// The facts `variant` carries; all unknown (never confined) when it is null
+// or of another form.
+inline ProcessConfinement from_variant(GVariant* variant) noexcept {
+  if (variant == nullptr || !g_variant_is_of_type(variant, G_VARIANT_TYPE(confinement_variant_type))) return {};
+  guint32 seccomp = 0;
+  guint64 user = 0;
+  guint64 mount = 0;
+  g_variant_get(variant, confinement_variant_type, &seccomp, &user, &mount);
+  return ProcessConfinement{seccomp, user, mount};
+}
 
 }  // namespace velmora::shell::gtk::page_guard
